@@ -83,19 +83,6 @@ std::string describe_abnormal(const process_result& run) {
 
 }  // namespace
 
-std::string_view verdict_name(verdict value) {
-  switch (value) {
-    case verdict::accepted: return "AC";
-    case verdict::wrong_answer: return "WA";
-    case verdict::presentation_error: return "PE";
-    case verdict::time_limit: return "TLE";
-    case verdict::memory_limit: return "MLE";
-    case verdict::runtime_error: return "RTE";
-    case verdict::judge_error: return "JE";
-  }
-  return "JE";
-}
-
 std::string last_line(std::string_view output) {
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
     output.remove_suffix(1);

@@ -1,4 +1,4 @@
-// Judging one answer with the real checker, and the verdicts of the harness.
+// Judging one answer with the real checker.
 //
 // The checker reads fixed names in its current directory: the problem input
 // "KORLANE.IN", the answer "KORLANE.OUT" and the reference answer
@@ -28,20 +28,9 @@
 #include <string>
 #include <string_view>
 
+#include "verdict.h"
+
 namespace judge {
-
-enum class verdict {
-  accepted,            // AC
-  wrong_answer,        // WA
-  presentation_error,  // PE
-  time_limit,          // TLE
-  memory_limit,        // MLE
-  runtime_error,       // RTE
-  judge_error          // JE
-};
-
-// "AC", "WA", "PE", "TLE", "MLE", "RTE" or "JE".
-std::string_view verdict_name(verdict value);
 
 struct checker_outcome {
   verdict result = verdict::judge_error;  // AC, WA, PE or JE
