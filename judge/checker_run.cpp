@@ -11,7 +11,7 @@ namespace judge {
 namespace {
 
 // The checker is trusted, but a run of it must still end.
-constexpr double checker_seconds = 10;
+constexpr std::chrono::seconds checker_time{10};
 
 std::string_view error_meaning(int error) {
   switch (error) {
@@ -63,8 +63,8 @@ bool place(const std::filesystem::path& from, const std::filesystem::path& to,
 process_result start_checker(const std::filesystem::path& checker, int test_number,
                              const std::filesystem::path& directory) {
   process_limits limits;
-  limits.wall_seconds = checker_seconds;
-  limits.cpu_seconds = checker_seconds;
+  limits.wall = checker_time;
+  limits.cpu = checker_time;
   return run_process({checker.string(), std::to_string(test_number)}, directory, limits);
 }
 

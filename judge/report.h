@@ -22,6 +22,7 @@ struct test_report {
   std::uint64_t memory_bytes = 0;  // peak resident memory
   std::string message;             // one line
   std::string checker_output;      // the checker's standard output, if it ran
+  std::string program_error;       // the first 64 KiB of the program's standard error
 };
 
 // One row per test: test, verdict, time, memory, message.

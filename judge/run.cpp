@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "lint.h"
 #include "process.h"
 #include "report.h"
+#include "scratch.h"
 #include "test_set.h"
 
 namespace judge {
@@ -55,7 +57,7 @@ struct run_options {
   unsigned jobs = 0;
   double time_limit = 2;
   double wall_limit = 0;
-  std::uint64_t memory_limit = 0;
+  std::optional<std::uint64_t> memory_limit;
   std::uint64_t output_limit = 64 * mebibyte;
   std::filesystem::path checker;
   std::optional<std::filesystem::path> json;
@@ -103,10 +105,10 @@ run_options parse_options(const std::vector<std::string>& arguments) {
       options.wall_limit = positive_number(argument, value());
     } else if (argument == "--memory-limit") {
       options.memory_limit =
-          static_cast<std::uint64_t>(positive_number(argument, value()) * mebibyte);
+          static_cast<std::uint64_t>(std::ceil(positive_number(argument, value()) * mebibyte));
     } else if (argument == "--output-limit") {
       options.output_limit =
-          static_cast<std::uint64_t>(positive_number(argument, value()) * mebibyte);
+          static_cast<std::uint64_t>(std::ceil(positive_number(argument, value()) * mebibyte));
     } else if (argument == "--checker") {
       options.checker = value();
     } else if (argument == "--json") {
@@ -235,27 +237,21 @@ int run_command(const std::vector<std::string>& arguments) {
               << "; every test is RTE\n";
   }
 
-  std::string scratch_pattern =
-      (std::filesystem::temp_directory_path() / "judge-XXXXXX").string();
-  if (mkdtemp(scratch_pattern.data()) == nullptr) {
-    std::cerr << "judge run: cannot make a scratch directory: " << std::strerror(errno) << '\n';
+  scratch_space scratch;
+  if (!scratch.error().empty()) {
+    std::cerr << "judge run: " << scratch.error() << '\n';
     return 2;
   }
-  std::filesystem::path scratch = scratch_pattern;
-
-  // A first Ctrl-C ends the programs under test and the run, which still
-  // removes its scratch directories; a second one ends judge at once.
-  struct sigaction stop_action {};
-  stop_action.sa_handler = [](int) { request_stop(); };
-  stop_action.sa_flags = SA_RESETHAND;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &stop_action, nullptr);
+  if (options.keep) scratch.keep();
 
   test_settings settings;
   settings.program = options.program;
   settings.answers = options.answers;
   settings.checker = options.checker;
-  settings.limits.wall_seconds = options.wall_limit;
-  settings.limits.cpu_seconds = options.time_limit;
+  settings.limits.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(options.wall_limit));
+  settings.limits.cpu = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(options.time_limit));
   settings.limits.memory_bytes = options.memory_limit;
   settings.limits.file_bytes = options.output_limit;
 
@@ -263,8 +259,9 @@ int run_command(const std::vector<std::string>& arguments) {
   std::atomic<std::size_t> next{0};
   progress_line progress(tests->size());
   auto work = [&] {
+    test_directories directories(scratch);
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests->size();) {
-      reports[i] = judge_test((*tests)[i], settings, scratch);
+      reports[i] = judge_test((*tests)[i], settings, directories);
       progress.one_done();
     }
   };
@@ -274,15 +271,20 @@ int run_command(const std::vector<std::string>& arguments) {
   work();
   for (std::thread& worker : workers) worker.join();
   progress.clear();
+  scratch.remove();
+  std::vector<std::filesystem::path> left = scratch.leftovers();
+  for (const std::filesystem::path& path : left) {
+    std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
+  }
   if (stop_requested()) {
-    std::error_code ignored;
-    if (!options.keep) std::filesystem::remove_all(scratch, ignored);
     std::cerr << "judge run: stopped\n";
     return 130;
   }
 
   write_table(std::cout, reports);
-  std::cout << summary_line(reports) << '\n';
+  std::cout << summary_line(reports);
+  if (!left.empty()) std::cout << "; " << left.size() << " scratch paths could not be removed";
+  std::cout << '\n';
   bool reports_written = true;
   std::string test_set_name = options.test_set.string();
   if (options.json) {
@@ -296,10 +298,7 @@ int run_command(const std::vector<std::string>& arguments) {
     });
   }
   if (options.keep) {
-    std::cerr << "judge run: scratch directories kept in " << scratch.string() << '\n';
-  } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    std::cerr << "judge run: scratch directories kept in " << scratch.path().string() << '\n';
   }
   if (!reports_written) return 2;
   bool all_accepted = std::all_of(reports.begin(), reports.end(), [](const test_report& report) {

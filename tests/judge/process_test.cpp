@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using judge::process_ending;
 using judge::process_limits;
 using judge::process_result;
@@ -47,12 +48,12 @@ TEST(Process, EachWayOfEndingIsToldApart) {
     int signal;
   };
   const row rows[] = {
-      {"never ends", "sleep 30", {.wall_seconds = 0.5}, process_ending::wall_limit, 0},
-      {"spins", "while :; do :; done", {.wall_seconds = 20, .cpu_seconds = 0.5},
+      {"never ends", "sleep 30", {.wall = 500ms}, process_ending::wall_limit, 0},
+      {"spins", "while :; do :; done", {.wall = 20s, .cpu = 500ms},
        process_ending::cpu_limit, 0},
-      {"crashes", "kill -SEGV $$", {.wall_seconds = 20}, process_ending::signalled, SIGSEGV},
+      {"crashes", "kill -SEGV $$", {.wall = 20s}, process_ending::signalled, SIGSEGV},
       {"writes a file too large", "exec head -c 3000000 /dev/zero > big",
-       {.wall_seconds = 20, .file_bytes = 1000000}, process_ending::signalled, SIGXFSZ},
+       {.wall = 20s, .file_bytes = 1000000}, process_ending::signalled, SIGXFSZ},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
@@ -67,7 +68,7 @@ TEST(Process, EachWayOfEndingIsToldApart) {
 
 TEST(Process, AFloodOfOutputIsCutAtTheCap) {
   scratch_directory scratch;
-  process_limits limits{.wall_seconds = 0.5, .captured_bytes = 1000};
+  process_limits limits{.wall = 500ms, .captured_bytes = 1000};
   process_result endless = run_shell("yes", scratch.path(), limits);
   EXPECT_EQ(endless.ending, process_ending::wall_limit);
   EXPECT_EQ(endless.standard_output.size(), 1000u);
@@ -84,7 +85,7 @@ TEST(Process, ChildrenLeftBehindAreKilledWithTheGroup) {
   for (const char* script : {"sleep 30 & echo $!", "sleep 30 & echo $!; sleep 30"}) {
     SCOPED_TRACE(script);
     auto started = std::chrono::steady_clock::now();
-    process_result run = run_shell(script, scratch.path(), {.wall_seconds = 0.5});
+    process_result run = run_shell(script, scratch.path(), {.wall = 500ms});
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     pid_t left_behind = std::stoi(run.standard_output);
     EXPECT_TRUE(ends_soon(left_behind)) << "process " << left_behind << " still runs";
@@ -94,7 +95,7 @@ TEST(Process, ChildrenLeftBehindAreKilledWithTheGroup) {
 TEST(Process, AnAllocationBeyondTheMemoryLimitFails) {
   scratch_directory scratch;
   process_result run = run_shell("a=x; while :; do a=$a$a; done", scratch.path(),
-                                 {.wall_seconds = 20, .memory_bytes = 64 << 20});
+                                 {.wall = 20s, .memory_bytes = 64 << 20});
   EXPECT_TRUE(run.ending == process_ending::signalled ||
               (run.ending == process_ending::exited && run.exit_status != 0));
   EXPECT_LE(run.peak_memory_bytes, 64u << 20);
