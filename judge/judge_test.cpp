@@ -54,15 +54,18 @@ std::string bytes_text(std::uint64_t bytes) {
 }
 
 // The last lines of the program's standard error, for one table row: at
-// most shown_error_lines non-empty lines, joined by " | ", cut to
-// shown_error_bytes at the front.
+// most shown_error_lines non-empty lines without their indentation, joined
+// by " | ", cut to shown_error_bytes at the front.
 std::string last_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t end = text.size();
   while (end > 0 && lines.size() < shown_error_lines) {
     std::size_t start = text.find_last_of("\r\n", end - 1);
     std::size_t from = start == std::string::npos ? 0 : start + 1;
-    if (from < end) lines.insert(lines.begin(), text.substr(from, end - from));
+    std::string line = text.substr(from, end - from);
+    line.erase(0, line.find_first_not_of(" \t"));
+    line.erase(line.find_last_not_of(" \t") + 1);
+    if (!line.empty()) lines.insert(lines.begin(), line);
     if (start == std::string::npos) break;
     end = start;
   }
