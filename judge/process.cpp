@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 extern char** environ;
@@ -257,17 +257,16 @@ extern "C" int start_child(void* argument) {
 // thread blocks every signal meanwhile, so that no handler runs on the
 // child's stack, and resumes once the child has exec'd or ended.
 pid_t start_program(child_plan& plan) {
-  void* stack = mmap(nullptr, child_stack_bytes, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return -1;
+  // One stack for each thread, made once: mapping and unmapping one for
+  // every start would make every start flush the other threads' TLBs.
+  thread_local std::unique_ptr<char[]> stack(new char[child_stack_bytes]);
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  pid_t child = clone(start_child, static_cast<char*>(stack) + child_stack_bytes,
-                      CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  pid_t child = clone(start_child, stack.get() + child_stack_bytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                      &plan);
   int clone_error = errno;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  munmap(stack, child_stack_bytes);
   errno = clone_error;
   return child;
 }
