@@ -167,11 +167,4 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
   return outcome;
 }
 
-std::filesystem::path default_checker_path() {
-  std::error_code failure;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
-  if (failure) return "checker";
-  return (self.parent_path() / ".." / "checker" / "checker").lexically_normal();
-}
-
 }  // namespace judge

@@ -51,10 +51,6 @@ struct checker_files {
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory);
 
-// The checker built beside this program: ../checker/checker relative to the
-// directory of the running executable.
-std::filesystem::path default_checker_path();
-
 // The error number of an error stop line at the end of output, if there is
 // one ("Runtime error 106 at 1A2B:0031." gives 106).
 std::optional<int> error_stop_number(std::string_view output);

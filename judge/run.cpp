@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "checker_run.h"
+#include "program_paths.h"
 #include "lint.h"
 #include "process.h"
 #include "report.h"
