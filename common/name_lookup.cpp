@@ -21,17 +21,24 @@ bool equal_folded(std::string_view left, std::string_view right) {
   return true;
 }
 
+// The entries of directory, on a descriptor of their own that closedir
+// closes, so that the caller's stays open. The current directory is opened
+// by name: the programs open their files there, and fdopendir would cost two
+// more system calls each time.
+DIR* open_listing(int directory) {
+  if (directory == AT_FDCWD) return ::opendir(".");
+  int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return nullptr;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) ::close(listing);
+  return entries;
+}
+
 }  // namespace
 
 std::optional<long_string> find_name(int directory, std::string_view name) {
-  // A descriptor of its own, which closedir closes: the caller's stays open.
-  int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return std::nullopt;
-  DIR* entries = ::fdopendir(listing);
-  if (entries == nullptr) {
-    ::close(listing);
-    return std::nullopt;
-  }
+  DIR* entries = open_listing(directory);
+  if (entries == nullptr) return std::nullopt;
   std::optional<long_string> match;
   while (const dirent* entry = ::readdir(entries)) {
     std::string_view candidate(entry->d_name);
