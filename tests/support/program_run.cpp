@@ -1,13 +1,16 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace testing_support {
 
@@ -23,14 +26,87 @@ bool is_error_line(const std::string& text, int error) {
   return true;
 }
 
-program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& directory, output_to output) {
-  int output_pipe[2];
-  if (pipe(output_pipe) != 0) throw std::runtime_error("pipe failed");
-  if (output == output_to::broken_pipe) {
-    close(output_pipe[0]);
-    output_pipe[0] = open("/dev/null", O_RDONLY);
+namespace {
+
+// Sets up the child's standard streams and limits, then becomes the program.
+// Runs between fork and exec, so it only makes system calls.
+[[noreturn]] void become_program(const std::string& binary, std::vector<char*>& argv,
+                                 const std::filesystem::path& directory,
+                                 const run_surroundings& surroundings, int input_pipe,
+                                 int output_pipe) {
+  // The program meets the signals' defaults, whatever this process set.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  if (surroundings.output == output_to::all_closed) {
+    close(0);
+  } else if (input_pipe >= 0) {
+    dup2(input_pipe, 0);
+  } else {
+    int null_input = open("/dev/null", O_RDONLY);
+    dup2(null_input, 0);
+    close(null_input);
   }
+  switch (surroundings.output) {
+    case output_to::captured:
+    case output_to::broken_pipe:
+      dup2(output_pipe, 1);
+      break;
+    case output_to::closed:
+      close(1);
+      break;
+    case output_to::full_device: {
+      int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      close(full);
+      break;
+    }
+    case output_to::all_closed:
+      close(1);
+      close(2);
+      break;
+  }
+  if (surroundings.file_size_limit) {
+    rlimit limit{static_cast<rlim_t>(*surroundings.file_size_limit),
+                 static_cast<rlim_t>(*surroundings.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+// Writes all of text to the descriptor, then closes it; a program that stops
+// reading early leaves the rest unwritten.
+void feed(int descriptor, std::string text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = write(descriptor, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  close(descriptor);
+}
+
+}  // namespace
+
+program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& directory,
+                           const run_surroundings& surroundings) {
+  // A program that ends before it has read all of its standard input must not
+  // end this process with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+
+  int output_pipe[2];
+  if (pipe2(output_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (surroundings.output == output_to::broken_pipe) {
+    close(output_pipe[0]);
+    output_pipe[0] = -1;
+  }
+  int input_pipe[2] = {-1, -1};
+  if (surroundings.standard_input && surroundings.output != output_to::all_closed &&
+      pipe2(input_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(binary.c_str()));
@@ -39,38 +115,41 @@ program_result run_program(const std::string& binary, const std::vector<std::str
 
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    // The program meets the signals' defaults, whatever this process set.
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, 0);
-    dup2(output_pipe[1], 1);
-    close(output_pipe[0]);
-    close(output_pipe[1]);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
+  if (child == 0)
+    become_program(binary, argv, directory, surroundings, input_pipe[0], output_pipe[1]);
   close(output_pipe[1]);
 
-  program_result result;
-  char chunk[4096];
-  for (ssize_t got; (got = read(output_pipe[0], chunk, sizeof chunk)) != 0;) {
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    result.standard_output.append(chunk, static_cast<std::size_t>(got));
+  std::thread feeder;
+  if (input_pipe[0] >= 0) {
+    close(input_pipe[0]);
+    feeder = std::thread(feed, input_pipe[1], *surroundings.standard_input);
   }
-  close(output_pipe[0]);
+
+  program_result result;
+  if (output_pipe[0] >= 0) {
+    char chunk[4096];
+    for (ssize_t got; (got = read(output_pipe[0], chunk, sizeof chunk)) != 0;) {
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      result.standard_output.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(output_pipe[0]);
+  }
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (feeder.joinable()) feeder.join();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& directory, output_to output) {
+  return run_program(binary, arguments, directory, run_surroundings{output, {}, {}});
 }
 
 }  // namespace testing_support
