@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace testing_support {
 
@@ -33,7 +35,7 @@ namespace {
 [[noreturn]] void become_program(const std::string& binary, std::vector<char*>& argv,
                                  const std::filesystem::path& directory,
                                  const run_surroundings& surroundings, int input_pipe,
-                                 int output_pipe) {
+                                 int output_pipe, int error_pipe) {
   // The program meets the signals' defaults, whatever this process set.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
@@ -65,6 +67,7 @@ namespace {
       close(2);
       break;
   }
+  if (error_pipe >= 0 && surroundings.output != output_to::all_closed) dup2(error_pipe, 2);
   if (surroundings.file_size_limit) {
     rlimit limit{static_cast<rlim_t>(*surroundings.file_size_limit),
                  static_cast<rlim_t>(*surroundings.file_size_limit)};
@@ -88,6 +91,33 @@ void feed(int descriptor, std::string text) {
   close(descriptor);
 }
 
+// Reads each open descriptor into its string until every one has ended, and
+// closes them; -1 is no stream.
+void read_until_closed(std::vector<std::pair<int, std::string*>> streams) {
+  std::vector<pollfd> watched;
+  for (const auto& stream : streams)
+    if (stream.first >= 0) watched.push_back(pollfd{stream.first, POLLIN, 0});
+  while (!watched.empty()) {
+    if (poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = watched.size(); i-- > 0;) {
+      if (watched[i].revents == 0) continue;
+      char chunk[4096];
+      ssize_t got = read(watched[i].fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got > 0) {
+        for (const auto& stream : streams)
+          if (stream.first == watched[i].fd) stream.second->append(chunk, static_cast<std::size_t>(got));
+        continue;
+      }
+      close(watched[i].fd);
+      watched.erase(watched.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
 }  // namespace
 
 program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
@@ -103,6 +133,9 @@ program_result run_program(const std::string& binary, const std::vector<std::str
     close(output_pipe[0]);
     output_pipe[0] = -1;
   }
+  int error_pipe[2] = {-1, -1};
+  if (surroundings.capture_standard_error && pipe2(error_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   int input_pipe[2] = {-1, -1};
   if (surroundings.standard_input && surroundings.output != output_to::all_closed &&
       pipe2(input_pipe, O_CLOEXEC) != 0)
@@ -116,8 +149,10 @@ program_result run_program(const std::string& binary, const std::vector<std::str
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0)
-    become_program(binary, argv, directory, surroundings, input_pipe[0], output_pipe[1]);
+    become_program(binary, argv, directory, surroundings, input_pipe[0], output_pipe[1],
+                   error_pipe[1]);
   close(output_pipe[1]);
+  if (error_pipe[1] >= 0) close(error_pipe[1]);
 
   std::thread feeder;
   if (input_pipe[0] >= 0) {
@@ -126,17 +161,8 @@ program_result run_program(const std::string& binary, const std::vector<std::str
   }
 
   program_result result;
-  if (output_pipe[0] >= 0) {
-    char chunk[4096];
-    for (ssize_t got; (got = read(output_pipe[0], chunk, sizeof chunk)) != 0;) {
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      result.standard_output.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(output_pipe[0]);
-  }
+  read_until_closed({{output_pipe[0], &result.standard_output},
+                     {error_pipe[0], &result.standard_error}});
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -149,7 +175,7 @@ program_result run_program(const std::string& binary, const std::vector<std::str
 
 program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
                            const std::filesystem::path& directory, output_to output) {
-  return run_program(binary, arguments, directory, run_surroundings{output, {}, {}});
+  return run_program(binary, arguments, directory, run_surroundings{output, {}, {}, false});
 }
 
 }  // namespace testing_support

@@ -16,6 +16,7 @@ struct program_result {
   int exit_status = -1;  // -1 when the program did not exit normally
   int signal = 0;        // the signal that ended it, if any
   std::string standard_output;
+  std::string standard_error;  // with run_surroundings::capture_standard_error
 };
 
 // Whether text is exactly one error stop line for error:
@@ -38,6 +39,9 @@ struct run_surroundings {
   std::optional<std::string> standard_input;
   // The largest file the program may write, in bytes; none when empty.
   std::optional<off_t> file_size_limit;
+  // Standard error read into program_result::standard_error; otherwise it is
+  // this process's own.
+  bool capture_standard_error = false;
 };
 
 program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
