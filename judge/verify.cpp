@@ -72,8 +72,8 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    bool takes_value = name == "--time-limit" || name == "-j" || name == "--jobs" ||
-                       name == "--checker";
+    bool takes_value =
+        name == "--time-limit" || name == "-j" || name == "--jobs" || name == "--checker";
     if (takes_value && !value) {
       if (i + 1 >= arguments.size()) {
         options.error = name + " needs a value";
@@ -237,7 +237,7 @@ struct json_value {
   enum class kind { null, literal, number, string, array, object };
   kind type = kind::null;
   double number = 0;
-  std::string text;  // a string's bytes, or a literal's word
+  std::string text;                       // a string's bytes, or a literal's word
   std::vector<json_value> items;          // an array's, or an object's member values
   std::vector<std::string> member_names;  // an object's, one for each of items
 
@@ -338,19 +338,30 @@ class json_reader {
       if (position_ >= text_.size()) break;
       char escaped = text_[position_++];
       switch (escaped) {
-        case 'n': bytes += '\n'; break;
-        case 'r': bytes += '\r'; break;
-        case 't': bytes += '\t'; break;
-        case 'b': bytes += '\b'; break;
-        case 'f': bytes += '\f'; break;
+        case 'n':
+          bytes += '\n';
+          break;
+        case 'r':
+          bytes += '\r';
+          break;
+        case 't':
+          bytes += '\t';
+          break;
+        case 'b':
+          bytes += '\b';
+          break;
+        case 'f':
+          bytes += '\f';
+          break;
         case 'u': {
-          unsigned long code = std::strtoul(std::string(text_.substr(position_, 4)).c_str(),
-                                            nullptr, 16);
+          unsigned long code =
+              std::strtoul(std::string(text_.substr(position_, 4)).c_str(), nullptr, 16);
           position_ = std::min(position_ + 4, text_.size());
           bytes += code < 256 ? static_cast<char>(code) : '?';
           break;
         }
-        default: bytes += escaped;
+        default:
+          bytes += escaped;
       }
     }
     expect('"');
@@ -363,9 +374,9 @@ class json_reader {
 };
 
 std::optional<verdict> verdict_named(std::string_view name) {
-  for (verdict value : {verdict::accepted, verdict::wrong_answer, verdict::presentation_error,
-                        verdict::time_limit, verdict::memory_limit, verdict::runtime_error,
-                        verdict::judge_error})
+  for (verdict value :
+       {verdict::accepted, verdict::wrong_answer, verdict::presentation_error, verdict::time_limit,
+        verdict::memory_limit, verdict::runtime_error, verdict::judge_error})
     if (verdict_name(value) == name) return value;
   return std::nullopt;
 }
@@ -430,7 +441,7 @@ test_set_outcome judge_test_set(const fs::path& test_set, const std::vector<std:
   fs::remove(report, failure);
   char time_limit[32];
   std::snprintf(time_limit, sizeof time_limit, "%g", options.time_limit);
-  std::vector<std::string> command = {self.string(), "run", test_set.string(), "--json",
+  std::vector<std::string> command = {self.string(),   "run",          test_set.string(), "--json",
                                       report.string(), "--time-limit", time_limit};
   if (!options.jobs.empty()) command.insert(command.end(), {"--jobs", options.jobs});
   if (!options.checker.empty()) command.insert(command.end(), {"--checker", options.checker});
@@ -453,7 +464,56 @@ struct submission_outcome {
   bool as_expected = false;
   std::optional<double> slowest;  // CPU seconds on its slowest test
   std::string note;               // the first test not AC and why, or why it did not run
+  std::string error;              // why it could not be judged at all; empty when it was
 };
+
+struct test_data {
+  std::string name;  // "sample" or "secret"
+  fs::path directory;
+};
+
+// Prepares the submission in scratch and judges it over every test set in
+// turn; its verdict is that of its first test not AC.
+submission_outcome judge_submission(const submission& entry, const std::vector<test_data>& data,
+                                    const verify_options& options, const fs::path& scratch) {
+  submission_outcome outcome;
+  std::error_code failure;
+  if (!fs::create_directories(scratch, failure)) {
+    outcome.error = "cannot make a scratch directory " + scratch.string() + ": " + failure.message();
+    return outcome;
+  }
+  prepared_program program = prepare(entry, scratch / "build");
+  if (!program.error.empty()) {
+    outcome.got = "CE";
+    outcome.note = program.error;
+    return outcome;
+  }
+  std::optional<test_outcome> first_failure;
+  std::string first_failure_set;
+  for (const test_data& set : data) {
+    test_set_outcome judged = judge_test_set(set.directory, program.command, options, scratch);
+    if (!judged.error.empty()) {
+      outcome.error = judged.error;
+      return outcome;
+    }
+    for (const test_outcome& test : judged.tests) {
+      if (test.program_ran)
+        outcome.slowest = std::max(outcome.slowest.value_or(0), test.cpu_seconds);
+      if (test.result != verdict::accepted && !first_failure) {
+        first_failure = test;
+        first_failure_set = set.name;
+      }
+    }
+  }
+  verdict result = first_failure ? first_failure->result : verdict::accepted;
+  outcome.got = verdict_name(result);
+  if (first_failure)
+    outcome.note = first_failure_set + " " + std::to_string(first_failure->number) + ": " +
+                   first_failure->message;
+  const auto& verdicts = entry.expected->verdicts;
+  outcome.as_expected = std::find(verdicts.begin(), verdicts.end(), result) != verdicts.end();
+  return outcome;
+}
 
 std::string seconds_text(double seconds) {
   char text[32];
@@ -474,14 +534,9 @@ std::string right_aligned(const std::string& text, std::size_t width) {
 void write_row(std::size_t label_width, const std::string& label, std::string_view expected,
                const std::string& got, const std::string& slowest, const std::string& note) {
   std::cout << padded(label, label_width) << padded(std::string(expected), 10) << padded(got, 5)
-            << right_aligned(slowest, 7) << "  " << note << '\n'
+            << right_aligned(slowest, 7) << (note.empty() ? "" : "  ") << note << '\n'
             << std::flush;
 }
-
-struct test_data {
-  std::string name;  // "sample" or "secret"
-  fs::path directory;
-};
 
 }  // namespace
 
@@ -550,39 +605,12 @@ int verify_command(const std::vector<std::string>& arguments) {
   int exit_status = 0;
   for (std::size_t i = 0; i < listed.submissions.size() && exit_status != 2; ++i) {
     const submission& entry = listed.submissions[i];
-    submission_outcome outcome;
-    prepared_program program = prepare(entry, scratch / "build" / std::to_string(i));
-    if (!program.error.empty()) {
-      outcome.got = "CE";
-      outcome.note = program.error;
-    }
-    std::optional<test_outcome> first_failure;
-    std::string first_failure_set;
-    for (std::size_t set = 0; set < data.size() && program.error.empty(); ++set) {
-      test_set_outcome judged = judge_test_set(data[set].directory, program.command, options, scratch);
-      if (!judged.error.empty()) {
-        std::cerr << "judge verify: " << judged.error << '\n';
-        exit_status = 2;
-        break;
-      }
-      for (const test_outcome& test : judged.tests) {
-        if (test.program_ran)
-          outcome.slowest = std::max(outcome.slowest.value_or(0), test.cpu_seconds);
-        if (test.result != verdict::accepted && !first_failure) {
-          first_failure = test;
-          first_failure_set = data[set].name;
-        }
-      }
-    }
-    if (exit_status == 2) break;
-    if (program.error.empty()) {
-      outcome.got = first_failure ? verdict_name(first_failure->result) : "AC";
-      if (first_failure)
-        outcome.note = first_failure_set + " " + std::to_string(first_failure->number) + ": " +
-                       first_failure->message;
-      const auto& verdicts = entry.expected->verdicts;
-      verdict result = first_failure ? first_failure->result : verdict::accepted;
-      outcome.as_expected = std::find(verdicts.begin(), verdicts.end(), result) != verdicts.end();
+    submission_outcome outcome =
+        judge_submission(entry, data, options, scratch / std::to_string(i));
+    if (!outcome.error.empty()) {
+      std::cerr << "judge verify: " << outcome.error << '\n';
+      exit_status = 2;
+      break;
     }
     if (outcome.as_expected && entry.expected->directory == "accepted" && outcome.slowest)
       slowest_accepted = std::max(slowest_accepted.value_or(0), *outcome.slowest);
@@ -612,8 +640,8 @@ int verify_command(const std::vector<std::string>& arguments) {
     std::cout << count << (count == 1 ? " submission" : " submissions")
               << ": each got its expected verdict\n";
   } else {
-    std::cout << count << (count == 1 ? " submission" : " submissions") << ": "
-              << unexpected.size() << " did not get the expected verdict:";
+    std::cout << count << (count == 1 ? " submission" : " submissions") << ": " << unexpected.size()
+              << " did not get the expected verdict:";
     for (const std::string& label : unexpected) std::cout << ' ' << label;
     std::cout << '\n';
   }

@@ -24,7 +24,9 @@ using namespace task_fixtures;
 
 // The checker's files for the argument "1", with this answer.
 file_tree judged(const std::string& answer_text) {
-  return {{"KORLANE.IN", problem}, {"KORLANE.OUT", answer_text}, {"KORLANE1.OUT", reference(2, "80")}};
+  return {{"KORLANE.IN", problem},
+          {"KORLANE.OUT", answer_text},
+          {"KORLANE1.OUT", reference(2, "80")}};
 }
 
 file_tree thirty_judged() {

@@ -1,6 +1,8 @@
 // `judge verify` as organisers run it: the real judge binary, the real
 // checker and real submissions, on the bundled problem and on small problems
 // made in scratch directories.
+#include "verify.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "task_fixtures.h"
-#include "verify.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ fs::path make_problem(const scratch_directory& scratch, const std::string& name 
   fs::create_directories(problem / "data" / "secret");
   for (const char* test : {"1", "2"}) {
     scratch.write(name + "/data/secret/" + test + ".in", worked_example);
-    scratch.write(name + "/data/secret/" + test + ".ans", answer({"Ash 10", "Cedar 25", "Fir 30"}, "65"));
+    scratch.write(name + "/data/secret/" + test + ".ans",
+                  answer({"Ash 10", "Cedar 25", "Fir 30"}, "65"));
   }
   return problem;
 }
@@ -83,8 +85,8 @@ const std::string spins = "while :; do :; done\n";
 // counts its own runs in a file beside the problem.
 std::string on_test(const std::string& counter, const std::string& first,
                     const std::string& second) {
-  return "#!/bin/sh\nif mkdir '" + counter + "' 2>/dev/null; then\n" + first + "else\n" +
-         second + "fi\n";
+  return "#!/bin/sh\nif mkdir '" + counter + "' 2>/dev/null; then\n" + first + "else\n" + second +
+         "fi\n";
 }
 
 TEST(Verify, TheBundledProblemPasses) {
@@ -114,8 +116,9 @@ TEST(Verify, AWrongSubmissionUnderAcceptedFailsNamingIt) {
   EXPECT_EQ(result.got["accepted/ignores_conflicts.c"], "WA");
   std::size_t row = result.output.find("\naccepted/ignores_conflicts.c ");
   ASSERT_NE(row, std::string::npos) << result.output;
-  EXPECT_NE(result.output.substr(row, result.output.find('\n', row + 1) - row).find("NOT AS EXPECTED"),
-            std::string::npos)
+  EXPECT_NE(
+      result.output.substr(row, result.output.find('\n', row + 1) - row).find("NOT AS EXPECTED"),
+      std::string::npos)
       << result.output;
   EXPECT_EQ(result.last_line,
             "5 submissions: 1 did not get the expected verdict: accepted/ignores_conflicts.c (WA)");
@@ -134,8 +137,8 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
   };
   std::vector<submission_row> rows = {
       {"accepted/both.sh", "#!/bin/sh\n" + writes_the_answer, "AC"},
-      {"wrong_answer/conflict_then_spins.sh",
-       on_test(counter + "1", writes_a_conflict, spins), "WA"},
+      {"wrong_answer/conflict_then_spins.sh", on_test(counter + "1", writes_a_conflict, spins),
+       "WA"},
       {"wrong_answer/malformed_number.sh", "#!/bin/sh\nprintf '3x\\r\\n' > korlane.out\n", "PE"},
       {"wrong_answer/no_answer_file.sh", "#!/bin/sh\n", "PE"},
       {"time_limit_exceeded/spins_then_conflict.sh",
@@ -157,7 +160,8 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
 TEST(Verify, ASubmissionThatCannotRunIsACompileError) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
-  add_submission(scratch, "problem/submissions/accepted/fine.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "problem/submissions/accepted/fine.sh",
+                 "#!/bin/sh\n" + writes_the_answer);
   add_submission(scratch, "problem/submissions/accepted/broken.cpp", "int main() { return x; }\n",
                  false);
   add_submission(scratch, "problem/submissions/accepted/notes.txt", "not a program\n", false);
@@ -176,10 +180,12 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
   fs::path no_submissions = make_problem(scratch, "bare");
-  add_submission(scratch, "problem/submissions/accepted/fine.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "problem/submissions/accepted/fine.sh",
+                 "#!/bin/sh\n" + writes_the_answer);
   fs::path no_tests = scratch.path() / "no-tests";
   fs::create_directories(no_tests / "data" / "secret");
-  add_submission(scratch, "no-tests/submissions/accepted/fine.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "no-tests/submissions/accepted/fine.sh",
+                 "#!/bin/sh\n" + writes_the_answer);
 
   struct failure_row {
     std::string name;
@@ -187,16 +193,22 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
     std::string error;
   };
   for (const failure_row& row : std::vector<failure_row>{
-           {"no problem given", {}, "judge verify: no problem directory given (see judge verify --help)\n"},
-           {"an unknown option", {problem.string(), "--fast"},
+           {"no problem given",
+            {},
+            "judge verify: no problem directory given (see judge verify --help)\n"},
+           {"an unknown option",
+            {problem.string(), "--fast"},
             "judge verify: unknown option --fast (see judge verify --help)\n"},
-           {"a time limit that is no number", {problem.string(), "--time-limit", "soon"},
+           {"a time limit that is no number",
+            {problem.string(), "--time-limit", "soon"},
             "judge verify: --time-limit needs a positive number of seconds, not 'soon' (see judge "
             "verify --help)\n"},
-           {"no tests", {no_tests.string()},
+           {"no tests",
+            {no_tests.string()},
             "judge verify: " + (no_tests / "data" / "secret").string() +
                 ": no tests (<n>.in with <n>.ans)\n"},
-           {"no submissions", {no_submissions.string()},
+           {"no submissions",
+            {no_submissions.string()},
             "judge verify: " + (no_submissions / "submissions").string() + ": no such directory\n"},
            {"no checker", {problem.string(), "--checker", "/nonexistent/checker"}, ""},
        }) {
@@ -213,8 +225,8 @@ TEST(Verify, HelpExplainsTheLayoutAndExitsWith0) {
   scratch_directory scratch;
   verify_result result = verify(scratch, {"--help"});
   EXPECT_EQ(result.exit_status, 0);
-  for (const char* part : {"data/secret", "submissions/accepted", "g++ -O2 -std=c++20",
-                           "python3", "--time-limit", "proposed time limit"})
+  for (const char* part : {"data/secret", "submissions/accepted", "g++ -O2 -std=c++20", "python3",
+                           "--time-limit", "proposed time limit"})
     EXPECT_NE(result.output.find(part), std::string::npos) << part;
 }
 
@@ -223,8 +235,14 @@ TEST(Verify, ProposedTimeLimitIsTwiceTheSlowestRoundedUpToATenth) {
     double slowest;
     long tenths;
   };
-  for (const limit_row& row : std::vector<limit_row>{
-           {0, 1}, {0.001, 1}, {0.05, 1}, {0.051, 2}, {0.3, 6}, {0.349, 7}, {1.25, 25}, {1.251, 26}}) {
+  for (const limit_row& row : std::vector<limit_row>{{0, 1},
+                                                     {0.001, 1},
+                                                     {0.05, 1},
+                                                     {0.051, 2},
+                                                     {0.3, 6},
+                                                     {0.349, 7},
+                                                     {1.25, 25},
+                                                     {1.251, 26}}) {
     SCOPED_TRACE(row.slowest);
     EXPECT_EQ(judge::proposed_time_limit_tenths(row.slowest), row.tenths);
   }

@@ -142,8 +142,9 @@ TEST(Solver, InputBeyondTheTablesStopsBeforeTheOutputIsCreated) {
 
   // An existing korlane.out stays exactly as it was.
   auto stops = [](std::string name, std::string input, int error) -> program_case {
-    return {std::move(name), {}, {{"korlane.in", std::move(input)}, {"korlane.out", "earlier answer\r\n"}},
-            error, stops_with(error)};
+    return {std::move(name), {},
+            {{"korlane.in", std::move(input)}, {"korlane.out", "earlier answer\r\n"}}, error,
+            stops_with(error)};
   };
   run_cases({
       stops("roster size 101", crlf({"100", "101", "A 5", "0 0"}), 201),

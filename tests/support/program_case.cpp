@@ -94,7 +94,8 @@ std::string describe(const file_entry& entry) {
   std::ostringstream text;
   switch (entry.type()) {
     case file_entry::kind::regular:
-      text << "a file of " << entry.bytes().size() << " bytes " << ::testing::PrintToString(entry.bytes());
+      text << "a file of " << entry.bytes().size() << " bytes "
+           << ::testing::PrintToString(entry.bytes());
       break;
     case file_entry::kind::directory:
       text << "a directory";
@@ -167,8 +168,8 @@ write_protection protection_for(const std::string& binary) {
   write_protection found = write_protection::none;
   if (run_program("/usr/bin/setpriv", check, fs::temp_directory_path()).exit_status == 0) {
     found = write_protection::as_nobody;
-  } else if (run_program("/usr/bin/unshare", {"--mount", "--", "/bin/sh", "-c",
-                                              read_only_mount_script, "/bin/true"},
+  } else if (run_program("/usr/bin/unshare",
+                         {"--mount", "--", "/bin/sh", "-c", read_only_mount_script, "/bin/true"},
                          fs::temp_directory_path())
                  .exit_status == 0) {
     found = write_protection::read_only_mount;
@@ -205,8 +206,8 @@ void run_case(const std::string& binary, const program_case& row) {
         command = "/usr/bin/setpriv";
         break;
       case write_protection::read_only_mount:
-        arguments.insert(arguments.begin(), {"--mount", "--", "/bin/sh", "-c",
-                                             read_only_mount_script, binary});
+        arguments.insert(arguments.begin(),
+                         {"--mount", "--", "/bin/sh", "-c", read_only_mount_script, binary});
         command = "/usr/bin/unshare";
         break;
       case write_protection::none:
@@ -216,9 +217,9 @@ void run_case(const std::string& binary, const program_case& row) {
     }
   }
 
-  program_result result = run_program(
-      command, arguments, directory.path(),
-      run_surroundings{row.standard_streams, row.standard_input, row.file_size_limit});
+  program_result result =
+      run_program(command, arguments, directory.path(),
+                  run_surroundings{row.standard_streams, row.standard_input, row.file_size_limit});
 
   EXPECT_EQ(result.exit_status, row.exit_status)
       << (result.signal != 0 ? "ended by signal " + std::to_string(result.signal) : "");

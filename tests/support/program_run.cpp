@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,7 +109,8 @@ void read_until_closed(std::vector<std::pair<int, std::string*>> streams) {
       if (got < 0 && errno == EINTR) continue;
       if (got > 0) {
         for (const auto& stream : streams)
-          if (stream.first == watched[i].fd) stream.second->append(chunk, static_cast<std::size_t>(got));
+          if (stream.first == watched[i].fd)
+            stream.second->append(chunk, static_cast<std::size_t>(got));
         continue;
       }
       close(watched[i].fd);
@@ -161,8 +162,8 @@ program_result run_program(const std::string& binary, const std::vector<std::str
   }
 
   program_result result;
-  read_until_closed({{output_pipe[0], &result.standard_output},
-                     {error_pipe[0], &result.standard_error}});
+  read_until_closed(
+      {{output_pipe[0], &result.standard_output}, {error_pipe[0], &result.standard_error}});
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
