@@ -11,6 +11,7 @@
 #include "lint.h"
 #include "process.h"
 #include "run.h"
+#include "verify.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr subcommand subcommands[] = {
     {"testlib", "testlib input output answer", judge::testlib_command},
     {"cms", "cms input correct_output user_output", judge::cms_command},
     {"export", "export TESTSET OUTDIR [--name NAME] [--sources DIR]", judge::export_command},
+    {"verify", "verify PROBLEM [options]", judge::verify_command},
 };
 
 void print_usage(std::ostream& out) {
