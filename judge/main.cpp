@@ -10,6 +10,7 @@
 #include "export.h"
 #include "lint.h"
 #include "process.h"
+#include "reference.h"
 #include "run.h"
 
 namespace {
@@ -31,6 +32,8 @@ constexpr subcommand subcommands[] = {
     {"testlib", "testlib input output answer", judge::testlib_command},
     {"cms", "cms input correct_output user_output", judge::cms_command},
     {"export", "export TESTSET OUTDIR [--name NAME] [--sources DIR]", judge::export_command},
+    {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",
+     judge::reference_command},
 };
 
 void print_usage(std::ostream& out) {
