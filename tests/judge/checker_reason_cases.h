@@ -5,7 +5,6 @@
 #pragma once
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,22 @@ struct checker_reason_case {
   const char *message;
 };
 
-// The message with the location of an error stop line made XXXX:XXXX.
-inline std::string masked_location(const std::string &message) {
-  static const std::regex location("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.");
-  return std::regex_replace(message, location, "Runtime error $1 at XXXX:XXXX.");
+// The message with the location of each error stop line made XXXX:XXXX.
+inline std::string masked_location(std::string message) {
+  constexpr std::string_view lead = "Runtime error NNN at ";
+  auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t at = message.find("Runtime error "); at != std::string::npos;
+       at = message.find("Runtime error ", at + 1)) {
+    std::size_t location = at + lead.size();
+    if (message.size() < location + 9 || message.compare(location - 4, 4, " at ") != 0) continue;
+    bool hexadecimal = true;
+    for (std::size_t i = 0; i < 9; ++i) {
+      hexadecimal =
+          hexadecimal && (i == 4 ? message[location + i] == ':' : is_hex(message[location + i]));
+    }
+    if (hexadecimal) message.replace(location, 9, "XXXX:XXXX");
+  }
+  return message;
 }
 
 // Three employees, Ann and Bob in conflict.
