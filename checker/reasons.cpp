@@ -18,7 +18,7 @@ using dos::text_file;
 
 // The offset in f of the next byte the layer will hand out, or -1 when f is
 // not open for reading (or not a file with offsets).
-off_t reading_offset(const text_file &f) {
+off_t reading_offset(const text_file& f) {
   if (f.mode != dos::file_mode::reading) return -1;
   off_t kernel = ::lseek(f.descriptor, 0, SEEK_CUR);
   if (kernel < 0) return -1;
@@ -30,7 +30,7 @@ off_t problem_input_mark = 0;
 off_t answer_mark = 0;
 off_t reference_mark = 0;
 
-off_t &mark_of(const text_file &f) {
+off_t& mark_of(const text_file& f) {
   if (&f == &answer_file) return answer_mark;
   if (&f == &reference_file) return reference_mark;
   return problem_input_mark;
@@ -39,7 +39,7 @@ off_t &mark_of(const text_file &f) {
 // The number of the line that holds the byte before offset: lines end at a
 // CR, and an LF right behind it belongs to the same line end. 0 when the
 // file cannot be read again.
-long line_before(const text_file &f, off_t offset) {
+long line_before(const text_file& f, off_t offset) {
   if (offset < 0 || f.mode != dos::file_mode::reading) return 0;
   long line = 1;
   off_t last = offset > 0 ? offset - 1 : 0;
@@ -56,18 +56,18 @@ long line_before(const text_file &f, off_t offset) {
 
 // The token that ends at offset: the bytes 33 to 255 before it, at most as
 // many as read_number collects.
-std::string token_before(const text_file &f, off_t offset) {
+std::string token_before(const text_file& f, off_t offset) {
   off_t start = std::max<off_t>(0, offset - static_cast<off_t>(dos::token_limit));
   unsigned char bytes[dos::token_limit];
   ssize_t got = offset > start ? ::pread(f.descriptor, bytes, offset - start, start) : 0;
   if (got <= 0) return {};
   ssize_t begin = got;
   while (begin > 0 && bytes[begin - 1] > 32) --begin;
-  return std::string(reinterpret_cast<const char *>(bytes) + begin,
+  return std::string(reinterpret_cast<const char*>(bytes) + begin,
                      static_cast<std::size_t>(got - begin));
 }
 
-const text_file *file_of(step what) {
+const text_file* file_of(step what) {
   switch (what) {
     case step::open_problem_input:
     case step::budget:
@@ -87,7 +87,7 @@ const text_file *file_of(step what) {
   return &dos::output_text;
 }
 
-std::string_view file_key(const text_file *f) {
+std::string_view file_key(const text_file* f) {
   if (f == &problem_input) return "problem-input";
   if (f == &answer_file) return "answer";
   if (f == &reference_file) return "reference";
@@ -122,7 +122,7 @@ class reason_line {
     add("cause", cause);
   }
 
-  reason_line &add(std::string_view key, std::string_view value) {
+  reason_line& add(std::string_view key, std::string_view value) {
     static constexpr char digits[] = "0123456789ABCDEF";
     text_ += ' ';
     text_ += key;
@@ -140,11 +140,11 @@ class reason_line {
     return *this;
   }
 
-  reason_line &add(std::string_view key, long value) { return add(key, std::to_string(value)); }
+  reason_line& add(std::string_view key, long value) { return add(key, std::to_string(value)); }
 
   // The step, its file and the line of offset in it.
-  reason_line &at(reading where, off_t offset) {
-    const text_file *f = file_of(where.what);
+  reason_line& at(reading where, off_t offset) {
+    const text_file* f = file_of(where.what);
     add("step", step_key(where.what));
     if (where.item != 0) add("item", where.item);
     add("file", file_key(f));
@@ -157,7 +157,7 @@ class reason_line {
   // is to its standard output; nothing is left to report a failure to.
   void write() {
     text_ += '\n';
-    const char *bytes = text_.data();
+    const char* bytes = text_.data();
     std::size_t left = text_.size();
     while (left > 0) {
       ssize_t put = ::write(STDERR_FILENO, bytes, left);
@@ -175,10 +175,10 @@ class reason_line {
 
 namespace detail {
 
-void note_item_end(text_file &f) { mark_of(f) = reading_offset(f); }
+void note_item_end(text_file& f) { mark_of(f) = reading_offset(f); }
 
 void explain_error_stop(std::uint16_t error, reading where) {
-  const text_file *f = file_of(where.what);
+  const text_file* f = file_of(where.what);
   // A failed statement changes nothing after its failure, so the position
   // is still just behind what failed; a range stop comes after the whole
   // statement and names the item read.
@@ -240,10 +240,10 @@ void explain_rejection(cause why, std::int16_t item) {
   }
 }
 
-void explain_incomplete_line(text_file &f, reading where, bool space_seen) {
+void explain_incomplete_line(text_file& f, reading where, bool space_seen) {
   off_t offset = reading_offset(f);
   bool ended = dos::at_file_end(f);
-  const name_text &name = where.what == step::roster_line ? roster[where.item].name : current_name;
+  const name_text& name = where.what == step::roster_line ? roster[where.item].name : current_name;
   reason_line line(ended ? "file-ended" : "incomplete-line");
   line.at(where, offset).add("text", name.view());
   if (where.what == step::listed_line) line.add("expected", answer_count);

@@ -74,17 +74,17 @@ enum class cause : std::uint8_t {
 // End of public interface.
 namespace detail {
 
-void note_item_end(dos::text_file &f);
+void note_item_end(dos::text_file& f);
 void explain_error_stop(std::uint16_t error, reading where);
 void explain_rejection(cause why, std::int16_t item);
-void explain_incomplete_line(dos::text_file &f, reading where, bool space_seen);
+void explain_incomplete_line(dos::text_file& f, reading where, bool space_seen);
 void explain_acceptance();
 
 }  // namespace detail
 
 // A number, read as read_number does; its end is noted for the line number
 // of a later reason.
-inline std::int32_t read_item(dos::text_file &f) {
+inline std::int32_t read_item(dos::text_file& f) {
   std::int32_t value = dos::read_number(f);
   if constexpr (explaining) detail::note_item_end(f);
   return value;
@@ -113,7 +113,7 @@ inline void check(reading where, dos::code_location location = dos::code_locatio
 
 // Ends the run as rejected: the name reader met a line end on f before a
 // space with more text behind it.
-[[noreturn]] inline void reject_incomplete_line(dos::text_file &f, reading where, bool space_seen) {
+[[noreturn]] inline void reject_incomplete_line(dos::text_file& f, reading where, bool space_seen) {
   if constexpr (explaining) detail::explain_incomplete_line(f, where, space_seen);
   dos::stop_program(rejected);
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr double checker_seconds = 10;
 
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
-std::string describe_error_stop(const std::string &output) {
+std::string describe_error_stop(const std::string& output) {
   std::string line = last_line(output);
   std::optional<int> error = error_stop_number(output);
   return line + " (" + std::string(error_meaning(error.value_or(0))) + ")";
@@ -35,7 +35,7 @@ struct placed_file {
 // without following a final symbolic link and without waiting (a pipe's
 // open would block), then checked; the copy is created only where no entry
 // of that name exists yet.
-placed_file place(const std::filesystem::path &from, const std::filesystem::path &to) {
+placed_file place(const std::filesystem::path& from, const std::filesystem::path& to) {
   placed_file placed;
   int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat status {};
@@ -86,15 +86,15 @@ placed_file place(const std::filesystem::path &from, const std::filesystem::path
   return placed;
 }
 
-process_result start_checker(const std::filesystem::path &checker, int test_number,
-                             const std::filesystem::path &directory) {
+process_result start_checker(const std::filesystem::path& checker, int test_number,
+                             const std::filesystem::path& directory) {
   process_limits limits;
   limits.wall_seconds = checker_seconds;
   limits.cpu_seconds = checker_seconds;
   return run_process({checker.string(), std::to_string(test_number)}, directory, limits);
 }
 
-std::string describe_abnormal(const process_result &run) {
+std::string describe_abnormal(const process_result& run) {
   switch (run.ending) {
     case process_ending::failed_to_start: return "cannot start the checker: " + run.start_error;
     case process_ending::signalled:
@@ -110,9 +110,9 @@ std::string describe_abnormal(const process_result &run) {
 // The verdict of a checker that gives no reason, from its exit status and
 // error stop line alone; an error stop is tried once more with an empty
 // answer to tell whose file it stopped on.
-checker_outcome judge_without_reason(const std::filesystem::path &checker, int test_number,
-                                     const process_result &first, bool answer_placed,
-                                     const std::filesystem::path &directory) {
+checker_outcome judge_without_reason(const std::filesystem::path& checker, int test_number,
+                                     const process_result& first, bool answer_placed,
+                                     const std::filesystem::path& directory) {
   checker_outcome outcome;
   outcome.checker_output = first.standard_output;
   outcome.exit_status = first.exit_status;
@@ -286,15 +286,15 @@ std::optional<checker_reason> parse_checker_reason(std::string_view standard_err
   return reason;
 }
 
-checker_outcome run_checker(const std::filesystem::path &checker, int test_number,
-                            const checker_files &files, const std::filesystem::path &directory) {
+checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
+                            const checker_files& files, const std::filesystem::path& directory) {
   checker_outcome outcome;
   placed_file problem_input = place(files.problem_input, directory / "KORLANE.IN");
   placed_file reference =
       problem_input.error.empty()
           ? place(files.reference, directory / ("KORLANE" + std::to_string(test_number) + ".OUT"))
           : placed_file{};
-  for (const placed_file *judges : {&problem_input, &reference}) {
+  for (const placed_file* judges : {&problem_input, &reference}) {
     if (!judges->error.empty()) {
       outcome.message = (judges->source_unusable ? "the judges' files: " : "") + judges->error;
       return outcome;

@@ -36,7 +36,7 @@ std::string shown(std::string_view bytes) {
 // Line number of the file, lines ended by CR as the checker reads them (an
 // LF right behind a CR belongs to its line end), quoted for a report; empty
 // when the file or the line cannot be read.
-std::string quoted_line(const std::filesystem::path &file, long number) {
+std::string quoted_line(const std::filesystem::path& file, long number) {
   std::ifstream in(file, std::ios::binary);
   if (!in || number < 1) return {};
   long line = 1;
@@ -62,24 +62,24 @@ std::string quoted_line(const std::filesystem::path &file, long number) {
   return "\"" + shown(text) + (cut ? "...\"" : "\"");
 }
 
-std::string file_words(const checker_reason &reason) {
+std::string file_words(const checker_reason& reason) {
   if (reason.file == "problem-input") return "problem input";
   if (reason.file == "standard-output") return "standard output";
   return reason.file;
 }
 
 // "answer line 3: " or "" when the line is unknown.
-std::string where(const checker_reason &reason) {
+std::string where(const checker_reason& reason) {
   if (reason.line < 1) return "";
   return file_words(reason) + " line " + std::to_string(reason.line) + ": ";
 }
 
-std::string number(const std::optional<long> &value) {
+std::string number(const std::optional<long>& value) {
   return value ? std::to_string(*value) : std::string("?");
 }
 
 // "Ann", "Ann and Bob", "Ann, Bob and Cy".
-std::string names_list(const std::vector<std::string> &names) {
+std::string names_list(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
@@ -89,7 +89,7 @@ std::string names_list(const std::vector<std::string> &names) {
 }
 
 // What the step was to read, for "where the ... should be".
-std::string step_words(const checker_reason &reason) {
+std::string step_words(const checker_reason& reason) {
   std::string item = std::to_string(reason.item);
   if (reason.step == "budget") return "the budget";
   if (reason.step == "roster-size") return "the roster size";
@@ -103,8 +103,8 @@ std::string step_words(const checker_reason &reason) {
 }
 
 // A listed or roster line that lacks its salary, or a file that ends before it.
-std::string describe_short_line(const checker_reason &reason,
-                                const std::filesystem::path &directory) {
+std::string describe_short_line(const checker_reason& reason,
+                                const std::filesystem::path& directory) {
   bool roster = reason.step == "roster-line";
   std::string what = std::string(roster ? "roster line " : "listed line ") +
                      std::to_string(reason.item) + " of " + number(reason.expected);
@@ -122,7 +122,7 @@ std::string describe_short_line(const checker_reason &reason,
   return text;
 }
 
-std::string describe_error_stop(const checker_reason &reason, const checker_run_facts &facts) {
+std::string describe_error_stop(const checker_reason& reason, const checker_run_facts& facts) {
   std::string stop_line = " (" + last_line(facts.standard_output) + ")";
   if (reason.step == "open") {
     if (reason.file == "answer" && !facts.answer_placed)
@@ -150,8 +150,8 @@ std::string describe_error_stop(const checker_reason &reason, const checker_run_
          step_words(reason) + stop_line;
 }
 
-std::string describe_rejection(const checker_reason &reason, const checker_run_facts &facts) {
-  const std::string &cause = reason.cause;
+std::string describe_rejection(const checker_reason& reason, const checker_run_facts& facts) {
+  const std::string& cause = reason.cause;
   if (cause == "count") {
     return "count: the answer lists " + number(reason.found) + ", the reference " +
            number(reason.expected);
@@ -185,7 +185,7 @@ bool is_rejection(std::string_view cause) {
 }
 
 // Whether the reason is the one the exit status and the output show.
-bool agrees(const checker_reason &reason, const checker_run_facts &facts) {
+bool agrees(const checker_reason& reason, const checker_run_facts& facts) {
   std::optional<int> stop = error_stop_number(facts.standard_output);
   if (reason.cause == "error-stop") return stop && *stop == reason.error % 1000;
   if (stop) return false;
@@ -193,7 +193,7 @@ bool agrees(const checker_reason &reason, const checker_run_facts &facts) {
   return is_rejection(reason.cause) && facts.exit_status == 2;
 }
 
-bool judges_file(const checker_reason &reason) {
+bool judges_file(const checker_reason& reason) {
   return reason.file == "problem-input" || reason.file == "reference" ||
          reason.file == "standard-output";
 }
@@ -216,7 +216,7 @@ std::string_view error_meaning(int error) {
   }
 }
 
-decided_verdict decide_verdict(const checker_reason &reason, const checker_run_facts &facts) {
+decided_verdict decide_verdict(const checker_reason& reason, const checker_run_facts& facts) {
   decided_verdict decided;
   if (!agrees(reason, facts)) {
     decided.message = "the checker's reason (" + reason.cause +

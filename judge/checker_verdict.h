@@ -57,7 +57,7 @@ struct decided_verdict {
   std::string message;  // one line for a report
 };
 
-decided_verdict decide_verdict(const checker_reason &reason, const checker_run_facts &facts);
+decided_verdict decide_verdict(const checker_reason& reason, const checker_run_facts& facts);
 
 // What an error number of the layer means ("invalid number" for 106).
 std::string_view error_meaning(int error);

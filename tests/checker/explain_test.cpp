@@ -22,8 +22,8 @@ struct checker_run {
 
 // Runs binary with the argument "7" in a directory holding the files given;
 // an empty answer or reference (nullptr) is not placed.
-checker_run run_in(const std::string& binary, const std::string& problem_input,
-                   const char* answer, const char* reference) {
+checker_run run_in(const std::string& binary, const std::string& problem_input, const char* answer,
+                   const char* reference) {
   scratch_directory directory;
   directory.write("KORLANE.IN", problem_input);
   if (answer != nullptr) directory.write("KORLANE.OUT", answer);
@@ -46,9 +46,9 @@ TEST(CheckerExplain, SameRunAsTheCheckerWithItsReason) {
   const row rows[] = {
       {"accepted", roster, "2\r\nCy 30\r\nAnn 10\r\n40\r\n", "2\r\n\r\n\r\n40\r\n",
        "checker-reason cause=accepted count=2 sum=40\n"},
-      {"empty lines before the count are passed", roster, "\r\n\r\n1\r\nAnn 10\r\n10\r\n",
-       "2\r\n", "checker-reason cause=count step=answer-count file=answer name=KORLANE.OUT line=3 "
-                "expected=2 found=1\n"},
+      {"empty lines before the count are passed", roster, "\r\n\r\n1\r\nAnn 10\r\n10\r\n", "2\r\n",
+       "checker-reason cause=count step=answer-count file=answer name=KORLANE.OUT line=3 "
+       "expected=2 found=1\n"},
       {"counts compared modulo 65536", roster, "65537\r\n", "2\r\n",
        "checker-reason cause=count step=answer-count file=answer name=KORLANE.OUT line=1 "
        "expected=2 found=1\n"},
@@ -69,7 +69,9 @@ TEST(CheckerExplain, SameRunAsTheCheckerWithItsReason) {
        "checker-reason cause=file-ended step=listed-line item=1 file=answer name=KORLANE.OUT "
        "line=1 text= expected=2\n"},
       {"the name reader takes a byte 26 as a name byte", roster,
-       "2\r\nAnn 10\r\n\x1a" "Cy 30\r\n40\r\n", "2\r\n-\r\n-\r\n40\r\n",
+       "2\r\nAnn 10\r\n\x1a"
+       "Cy 30\r\n40\r\n",
+       "2\r\n-\r\n-\r\n40\r\n",
        "checker-reason cause=unknown-name step=listed-line item=2 file=answer name=KORLANE.OUT "
        "line=3 text=%1ACy\n"},
       {"conflict lines first", roster, "2\r\nAnn 10\r\nBob 20\r\n30\r\n", "2\r\n-\r\n-\r\n30\r\n",
@@ -82,8 +84,8 @@ TEST(CheckerExplain, SameRunAsTheCheckerWithItsReason) {
        "1\r\nAnn 10\r\n1234567890123456789012345678901x\r\n", "1\r\n-\r\n10\r\n",
        "checker-reason cause=error-stop error=106 step=answer-total file=answer name=KORLANE.OUT "
        "line=3 text=1234567890123456789012345678901x\n"},
-      {"a roster line without its salary",
-       crlf({"60", "2", "Ann 10", "Bob ", "0 0"}), "0\r\n0\r\n", "0\r\n0\r\n",
+      {"a roster line without its salary", crlf({"60", "2", "Ann 10", "Bob ", "0 0"}), "0\r\n0\r\n",
+       "0\r\n0\r\n",
        "checker-reason cause=incomplete-line step=roster-line item=2 file=problem-input "
        "name=KORLANE.IN line=4 text=Bob expected=2 space=yes\n"},
       {"no reference", roster, "0\r\n0\r\n", nullptr,

@@ -14,14 +14,14 @@
 namespace testing_support {
 
 struct checker_reason_case {
-  const char *name;
+  const char* name;
   std::string problem_input;
   std::optional<std::string> answer;  // none: no answer file
   std::string reference;
-  const char *verdict;  // AC, WA, PE or JE
+  const char* verdict;  // AC, WA, PE or JE
   // The whole message; the location of an error stop line is written
   // XXXX:XXXX, as it names a line of the checker's source.
-  const char *message;
+  const char* message;
 };
 
 // The message with the location of each error stop line made XXXX:XXXX.

@@ -23,9 +23,9 @@ using testing_support::scratch_directory;
 
 // Runs checker on the files of a case, written into a scratch directory of
 // their own, in a fresh checking directory.
-judge::checker_outcome check(const fs::path &checker, const std::string &problem_input,
-                             const std::optional<std::string> &answer,
-                             const std::string &reference_text) {
+judge::checker_outcome check(const fs::path& checker, const std::string& problem_input,
+                             const std::optional<std::string>& answer,
+                             const std::string& reference_text) {
   scratch_directory files;
   scratch_directory directory;
   files.write("input", problem_input);
@@ -41,7 +41,7 @@ judge::checker_outcome check(const fs::path &checker, const std::string &problem
 }
 
 TEST(CheckerRun, EachCauseGivesItsVerdictAndReason) {
-  for (const auto &test : checker_reason_cases) {
+  for (const auto& test : checker_reason_cases) {
     SCOPED_TRACE(test.name);
     judge::checker_outcome outcome =
         check(CHECKER_EXPLAIN_BINARY, test.problem_input, test.answer, test.reference);
@@ -54,13 +54,13 @@ TEST(CheckerRun, EachCauseGivesItsVerdictAndReason) {
 // decide, with a second run on an empty answer for an error stop.
 TEST(CheckerRun, ACheckerWithoutReasonsIsJudgedByItsStatus) {
   struct row {
-    const char *name;
+    const char* name;
     std::string problem_input;
     std::optional<std::string> answer;
     std::string reference;
     verdict expected;
-    const char *message;
-    const char *checker_output;
+    const char* message;
+    const char* checker_output;
   };
   const row rows[] = {
       {"accepted", roster, "2\r\nCy 30\r\nAnn 10\r\n40\r\n", reference, verdict::accepted,
@@ -91,7 +91,7 @@ TEST(CheckerRun, ACheckerWithoutReasonsIsJudgedByItsStatus) {
        "number)",
        nullptr},
   };
-  for (const row &test : rows) {
+  for (const row& test : rows) {
     SCOPED_TRACE(test.name);
     judge::checker_outcome outcome =
         check(CHECKER_BINARY, test.problem_input, test.answer, test.reference);
@@ -117,7 +117,7 @@ TEST(CheckerRun, OnlyRegularFilesArePlaced) {
   const fs::path input = files.path() / "input";
   const fs::path good_reference = files.path() / "reference";
   struct row {
-    const char *name;
+    const char* name;
     judge::checker_files placed;
     verdict expected;
     std::string message;
@@ -152,7 +152,7 @@ TEST(CheckerRun, OnlyRegularFilesArePlaced) {
        verdict::judge_error,
        "the judges' files: " + (files.path() / "gone").string() + ": No such file or directory"},
   };
-  for (const row &test : rows) {
+  for (const row& test : rows) {
     SCOPED_TRACE(test.name);
     scratch_directory directory;
     judge::checker_outcome outcome =
@@ -229,7 +229,7 @@ TEST(CheckerRun, ReasonLineIsParsedWithItsEscapes) {
 
 TEST(CheckerRun, ErrorStopLineIsRecognisedOnlyInItsExactForm) {
   struct row {
-    const char *output;
+    const char* output;
     std::optional<int> error;
   };
   const row rows[] = {
@@ -242,7 +242,7 @@ TEST(CheckerRun, ErrorStopLineIsRecognisedOnlyInItsExactForm) {
       {"Runtime error 106 at 1A2B:0031.\r\n3 7\r\n", std::nullopt},
       {"", std::nullopt},
   };
-  for (const row &test : rows) {
+  for (const row& test : rows) {
     SCOPED_TRACE(test.output);
     EXPECT_EQ(judge::error_stop_number(test.output), test.error);
   }
