@@ -33,9 +33,9 @@ std::string shown(std::string_view bytes) {
   return text;
 }
 
-// Line number of the file, lines ended by CR as the checker reads them (an
-// LF right behind a CR belongs to its line end), quoted for a report; empty
-// when the file or the line cannot be read.
+// The line of file with that number, its lines ended by CR as the checker
+// reads them (an LF right behind a CR belongs to the line end), quoted for a
+// report and cut after quoted_bytes; empty when there is no such line.
 std::string quoted_line(const std::filesystem::path& file, long number) {
   std::ifstream in(file, std::ios::binary);
   if (!in || number < 1) return {};
@@ -54,7 +54,8 @@ std::string quoted_line(const std::filesystem::path& file, long number) {
       ++line;
       continue;
     }
-    if (line == number && text.size() <= quoted_bytes) text += byte;
+    if (line == number) text += byte;
+    if (text.size() > quoted_bytes) break;
   }
   if (line != number) return {};
   bool cut = text.size() > quoted_bytes;
