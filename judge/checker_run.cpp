@@ -18,7 +18,7 @@ namespace {
 constexpr double checker_seconds = 10;
 
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
-std::string describe_error_stop(const std::string& output) {
+std::string describe_stop_line(const std::string& output) {
   std::string line = last_line(output);
   std::optional<int> error = error_stop_number(output);
   return line + " (" + std::string(error_meaning(error.value_or(0))) + ")";
@@ -146,12 +146,12 @@ checker_outcome judge_without_reason(const std::filesystem::path& checker, int t
   process_result second = start_checker(checker, test_number, directory);
   bool judges_fault = second.ending != process_ending::exited ||
                       error_stop_number(second.standard_output).has_value();
-  std::string what = describe_error_stop(first.standard_output);
+  std::string what = describe_stop_line(first.standard_output);
   if (judges_fault) {
     outcome.result = verdict::judge_error;
     outcome.message =
         "the checker stops on the judges' files: " +
-        (second.ending == process_ending::exited ? describe_error_stop(second.standard_output)
+        (second.ending == process_ending::exited ? describe_stop_line(second.standard_output)
                                                  : describe_abnormal(second));
   } else {
     outcome.result = verdict::presentation_error;
@@ -170,7 +170,7 @@ std::string decoded(std::string_view value) {
   };
   std::string text;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() + 0 && digit(value[i + 1]) >= 0 &&
+    if (value[i] == '%' && i + 2 < value.size() && digit(value[i + 1]) >= 0 &&
         digit(value[i + 2]) >= 0) {
       text += static_cast<char>(digit(value[i + 1]) * 16 + digit(value[i + 2]));
       i += 2;
@@ -237,13 +237,17 @@ std::string join_lines(std::string_view output) {
 
 std::optional<checker_reason> parse_checker_reason(std::string_view standard_error) {
   constexpr std::string_view lead = "checker-reason ";
-  std::size_t start = standard_error.rfind(lead);
-  while (start != std::string_view::npos && start > 0 && standard_error[start - 1] != '\n') {
-    start = start == 0 ? std::string_view::npos : standard_error.rfind(lead, start - 1);
+  std::string_view line;
+  bool found = false;
+  while (!standard_error.empty()) {
+    std::size_t end = std::min(standard_error.find('\n'), standard_error.size());
+    if (standard_error.starts_with(lead)) {
+      line = standard_error.substr(lead.size(), end - lead.size());
+      found = true;
+    }
+    standard_error.remove_prefix(std::min(standard_error.size(), end + 1));
   }
-  if (start == std::string_view::npos) return std::nullopt;
-  std::string_view line = standard_error.substr(start + lead.size());
-  line = line.substr(0, line.find('\n'));
+  if (!found) return std::nullopt;
 
   checker_reason reason;
   while (!line.empty()) {
