@@ -10,6 +10,7 @@
 #include "export.h"
 #include "lint.h"
 #include "process.h"
+#include "reference.h"
 #include "run.h"
 #include "verify.h"
 
@@ -33,6 +34,8 @@ constexpr subcommand subcommands[] = {
     {"cms", "cms input correct_output user_output", judge::cms_command},
     {"export", "export TESTSET OUTDIR [--name NAME] [--sources DIR]", judge::export_command},
     {"verify", "verify PROBLEM [options]", judge::verify_command},
+    {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",
+     judge::reference_command},
 };
 
 void print_usage(std::ostream& out) {

@@ -114,7 +114,7 @@ TEST(JudgeRun, BundledAnswersGiveAcceptedWrongAndPresentationVerdicts) {
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "AC", "WA"})) << result.output;
   EXPECT_NE(row_text(result, 2).find("Runtime error 106"), std::string::npos) << result.output;
-  EXPECT_NE(row_text(result, 3).find("rejected; conflicts: 1 2"), std::string::npos);
+  EXPECT_NE(row_text(result, 3).find("conflict lines: 1 2"), std::string::npos);
   EXPECT_NE(result.output.find("5 tests: 2 AC, 2 WA, 1 PE"), std::string::npos) << result.output;
 }
 
@@ -147,7 +147,7 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
   };
   const std::vector<row> rows = {
       {"writes nothing", {"true"}, {}, "PE", "no answer file written"},
-      {"writes an empty answer", {"sh", "-c", ": > korlane.out"}, {}, "WA", "rejected"},
+      {"writes an empty answer", {"sh", "-c", ": > korlane.out"}, {}, "WA", "count: the answer"},
       {"never ends", {"sleep", "30"}, {"--wall-limit", "0.5"}, "TLE", "wall-clock limit of 0.5 s"},
       {"spins", {"sh", "-c", "while :; do :; done"}, {}, "TLE", "CPU-time limit of 0.5 s"},
       {"floods its standard output", {"yes"}, {"--wall-limit", "0.5"}, "TLE", "wall-clock"},
