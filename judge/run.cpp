@@ -217,10 +217,9 @@ test_report judge_test(const test_case& test, const run_options& options,
   test_report report;
   report.number = test.number;
   std::string number = std::to_string(test.number);
-  if (test.problem_input.empty() || test.reference.empty()) {
+  if (!test.fault.empty()) {
     report.result = verdict::judge_error;
-    report.message = test.problem_input.empty() ? "no problem input " + number + ".in"
-                                                : "no reference answer " + number + ".ans";
+    report.message = test.fault;
     return report;
   }
   std::filesystem::path run_directory = scratch / number / "run";
@@ -312,13 +311,14 @@ bool write_report_file(const std::filesystem::path& path, const std::string& wha
 // may hold faults on purpose.
 void warn_of_layout_faults(const std::filesystem::path& test_set) {
   constexpr std::size_t shown = 20;
-  std::vector<lint_fault> faults = lint_test_set(test_set);
-  for (std::size_t i = 0; i < faults.size() && i < shown; ++i) {
-    std::cerr << "judge run: warning: " << describe(faults[i]) << '\n';
+  test_set_lint lint = lint_test_set(test_set);
+  std::vector<std::string> lines = describe(lint);
+  for (std::size_t i = 0; i < lines.size() && i < shown; ++i) {
+    std::cerr << "judge run: warning: " << lines[i] << '\n';
   }
-  if (faults.size() > shown) {
-    std::cerr << "judge run: warning: " << faults.size() - shown
-              << " more layout faults; see judge lint\n";
+  if (lines.size() > shown) {
+    std::cerr << "judge run: warning: more layout faults, " << lint.fault_count
+              << " in all; see judge lint\n";
   }
 }
 
@@ -341,11 +341,12 @@ int run_command(const std::vector<std::string>& arguments) {
   }
 
   std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(options.test_set, error);
-  if (!tests) {
-    std::cerr << "judge run: test set " << options.test_set.string() << ": " << error << '\n';
+  test_set_listing listing = list_test_set(options.test_set);
+  if (!listing.error.empty()) {
+    std::cerr << "judge run: test set " << listing.error << '\n';
     return 2;
   }
+  const std::vector<test_case>* tests = &listing.tests;
   if (tests->empty()) {
     std::cerr << "judge run: test set " << options.test_set.string()
               << " holds no tests (<n>.in with <n>.ans)\n";

@@ -249,8 +249,11 @@ TEST(JudgeRun, BadTestSetsAndCommandLinesAreNamed) {
       run_judge(scratch, {(sets.path() / "unpaired").string(), "--answers", example_answers.string()});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.rows, numbered({"JE", "PE", "JE"})) << result.output;
-  EXPECT_NE(row_text(result, 1).find("no reference answer 1.ans"), std::string::npos);
-  EXPECT_NE(row_text(result, 3).find("no problem input 3.in"), std::string::npos);
+  const fs::path unpaired = sets.path() / "unpaired";
+  EXPECT_NE(row_text(result, 1).find("no reference answer " + (unpaired / "1.ans").string()),
+            std::string::npos);
+  EXPECT_NE(row_text(result, 3).find("no problem input " + (unpaired / "3.in").string()),
+            std::string::npos);
 }
 
 // A small JSON reader: whether text is one well-formed JSON value, and the
