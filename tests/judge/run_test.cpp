@@ -2,6 +2,8 @@
 // checker over test sets in scratch directories.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -34,10 +37,12 @@ struct judge_result {
 };
 
 // Runs judge in scratch with its temporary directory inside scratch, so that
-// what it leaves there can be seen.
+// what it leaves there can be seen, and ends it after 300 s, so that a judge
+// that waits for ever fails its test instead of hanging the suite.
 judge_result run_judge(const scratch_directory& scratch, const std::vector<std::string>& arguments) {
   std::vector<std::string> shell{
-      "-c", "t=$1; shift; mkdir -p \"$t\"; TMPDIR=$t exec \"$@\" 2>judge-errors", "sh",
+      "-c", "t=$1; shift; mkdir -p \"$t\"; TMPDIR=$t exec timeout 300 \"$@\" 2>judge-errors",
+      "sh",
       (scratch.path() / "tmp").string(), JUDGE_BINARY, "run"};
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   testing_support::program_result run = testing_support::run_program("/bin/sh", shell, scratch.path());
@@ -705,6 +710,83 @@ TEST(Judge, PrintsItsVersionInOneLine) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(result.standard_output.starts_with("judge ")) << result.standard_output;
   EXPECT_EQ(std::count(result.standard_output.begin(), result.standard_output.end(), '\n'), 1);
+}
+
+// A random test set whose files are of every kind a test set should not
+// hold, in random places, judged with -j: every test gets a row, each test
+// with a file that cannot be read is JE naming it, each sound test is AC,
+// and nothing is left behind.
+TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
+  enum class part { sound, empty, missing, fifo, directory, dev_zero, dev_null, dangling, huge,
+                    empty_lines };
+  constexpr int kinds = 10;
+  constexpr int tests = 24;
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    scratch_directory scratch;
+    fs::create_directory(scratch.path() / "set");
+    std::map<int, bool> unreadable;  // of each test listed: whether a part cannot be read
+    std::map<int, bool> sound;
+    for (int test = 1; test <= tests; ++test) {
+      part parts[2];
+      for (part& each : parts) {
+        // Half of the files sound, the rest spread over the other kinds.
+        int pick = static_cast<int>(random() % (2 * (kinds - 1)));
+        each = pick < kinds - 1 ? part::sound : static_cast<part>(pick - (kinds - 1) + 1);
+      }
+      if (parts[0] == part::missing && parts[1] == part::missing) continue;
+      bool bad = false;
+      for (int i = 0; i < 2; ++i) {
+        fs::path file = scratch.path() / "set" / (std::to_string(test) + (i == 0 ? ".in" : ".ans"));
+        const std::string& content = i == 0 ? solo_input : solo_reference;
+        switch (parts[i]) {
+          case part::sound: scratch.write(file.lexically_relative(scratch.path()), content); break;
+          case part::empty: scratch.write(file.lexically_relative(scratch.path()), ""); break;
+          case part::missing: bad = true; break;
+          case part::fifo: ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); bad = true; break;
+          case part::directory: fs::create_directory(file); bad = true; break;
+          case part::dev_zero: fs::create_symlink("/dev/zero", file); bad = true; break;
+          case part::dev_null: fs::create_symlink("/dev/null", file); bad = true; break;
+          case part::dangling: fs::create_symlink("gone", file); bad = true; break;
+          case part::huge:
+            scratch.write(file.lexically_relative(scratch.path()), "");
+            fs::resize_file(file, 64 * 1024 * 1024);
+            bad = true;
+            break;
+          case part::empty_lines:
+            scratch.write(file.lexically_relative(scratch.path()), std::string(2 * 1024 * 1024, '\n'));
+            break;
+        }
+      }
+      unreadable[test] = bad;
+      sound[test] = parts[0] == part::sound && parts[1] == part::sound;
+    }
+    // Entries that are no test files at all.
+    ASSERT_EQ(mkfifo((scratch.path() / "set" / "notes").c_str(), 0644), 0);
+    fs::create_directory(scratch.path() / "set" / "7.in.d");
+
+    judge_result result = run_judge(scratch, {"set", "-j", "4", "--wall-limit", "10", "--", "sh",
+                                              "-c", solo_answer_program});
+    EXPECT_EQ(result.exit_status, 1) << result.errors;
+    std::vector<int> numbers;
+    for (const auto& [number, verdict] : result.rows) numbers.push_back(number);
+    std::vector<int> listed;
+    for (const auto& [number, bad] : unreadable) listed.push_back(number);
+    EXPECT_EQ(numbers, listed) << result.output;
+    for (const auto& [number, verdict] : result.rows) {
+      SCOPED_TRACE("test " + std::to_string(number));
+      if (unreadable[number]) {
+        EXPECT_EQ(verdict, "JE") << row_text(result, number);
+        EXPECT_NE(row_text(result, number).find((fs::path("set") / std::to_string(number)).string()),
+                  std::string::npos)
+            << row_text(result, number);
+      } else if (sound[number]) {
+        EXPECT_EQ(verdict, "AC") << row_text(result, number);
+      }
+    }
+    EXPECT_FALSE(result.scratch_left);
+  }
 }
 
 }  // namespace
