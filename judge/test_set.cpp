@@ -34,10 +34,10 @@ std::string too_large(const std::filesystem::path& file) {
 }
 
 // The file opened for reading once it is known to be a regular file within
-// the limit; -1 with the reason in error otherwise. Opening does not block:
-// O_NONBLOCK makes the open of a FIFO return at once, and fstat then tells
-// what was opened before a single byte is read.
-int open_test_file(const std::filesystem::path& file, std::string& error) {
+// the limit, with its size; -1 with the reason in error otherwise. Opening
+// does not block: O_NONBLOCK makes the open of a FIFO return at once, and
+// fstat then tells what was opened before a single byte is read.
+int open_test_file(const std::filesystem::path& file, std::string& error, std::size_t& size) {
   int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     int open_error = errno;
@@ -57,6 +57,7 @@ int open_test_file(const std::filesystem::path& file, std::string& error) {
   } else if (static_cast<std::uint64_t>(status.st_size) > largest_test_file) {
     error = too_large(file);
   } else {
+    size = static_cast<std::size_t>(status.st_size);
     return descriptor;
   }
   close(descriptor);
@@ -83,32 +84,30 @@ std::optional<int> test_number(const std::string& file_name, const std::string& 
 
 std::string test_file_fault(const std::filesystem::path& file) {
   std::string error;
-  int descriptor = open_test_file(file, error);
+  std::size_t size = 0;
+  int descriptor = open_test_file(file, error, size);
   if (descriptor >= 0) close(descriptor);
   return error;
 }
 
 test_file read_test_file(const std::filesystem::path& file) {
   test_file result;
-  int descriptor = open_test_file(file, result.error);
+  std::size_t size = 0;
+  int descriptor = open_test_file(file, result.error, size);
   if (descriptor < 0) return result;
+  result.bytes.reserve(size + 1);
   // The file may grow while it is read: one byte past the limit is enough to
   // tell.
-  constexpr std::size_t chunk = 64 * 1024;
+  char buffer[64 * 1024];
   while (result.bytes.size() <= largest_test_file) {
-    std::size_t had = result.bytes.size();
-    result.bytes.resize(had + chunk);
-    ssize_t got = read(descriptor, result.bytes.data() + had, chunk);
-    if (got < 0 && errno == EINTR) {
-      result.bytes.resize(had);
-      continue;
-    }
+    ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       result.error = file.string() + ": cannot be read: " + std::strerror(errno);
       break;
     }
-    result.bytes.resize(had + static_cast<std::size_t>(got));
     if (got == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(got));
   }
   close(descriptor);
   if (result.error.empty() && result.bytes.size() > largest_test_file) result.error = too_large(file);
