@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -721,7 +722,10 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
                     empty_lines };
   constexpr int kinds = 10;
   constexpr int tests = 24;
-  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+  // JUDGE_HOSTILE_ROUNDS=N runs N rounds instead of 4.
+  const char* rounds_text = std::getenv("JUDGE_HOSTILE_ROUNDS");
+  unsigned rounds = rounds_text ? static_cast<unsigned>(std::atoi(rounds_text)) : 4;
+  for (unsigned seed = 1; seed <= rounds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     scratch_directory scratch;
@@ -766,7 +770,8 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
     ASSERT_EQ(mkfifo((scratch.path() / "set" / "notes").c_str(), 0644), 0);
     fs::create_directory(scratch.path() / "set" / "7.in.d");
 
-    judge_result result = run_judge(scratch, {"set", "-j", "4", "--wall-limit", "10", "--", "sh",
+    std::string jobs = std::to_string(1 + random() % 8);
+    judge_result result = run_judge(scratch, {"set", "-j", jobs, "--wall-limit", "10", "--", "sh",
                                               "-c", solo_answer_program});
     EXPECT_EQ(result.exit_status, 1) << result.errors;
     std::vector<int> numbers;
@@ -786,6 +791,17 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
       }
     }
     EXPECT_FALSE(result.scratch_left);
+
+    testing_support::program_result lint = testing_support::run_program(
+        "/bin/sh", {"-c", "exec timeout 300 \"$@\" 2>&1", "sh", JUDGE_BINARY, "lint", "set"},
+        scratch.path());
+    EXPECT_EQ(lint.exit_status, 1) << lint.standard_output;
+    for (const auto& [number, bad] : unreadable) {
+      if (!bad) continue;
+      EXPECT_NE(lint.standard_output.find((fs::path("set") / std::to_string(number)).string()),
+                std::string::npos)
+          << "test " << number << " in\n" << lint.standard_output;
+    }
   }
 }
 
