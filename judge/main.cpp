@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string_view name = argv[1];
+  if (name == "--version") return std::cout << "judge 1.0\n", 0;
   if (name == "--help" || name == "-h" || name == "help") {
     print_usage(std::cout);
     return 0;
