@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "checker_run.h"
+#include "program_paths.h"
 
 namespace judge {
 namespace {

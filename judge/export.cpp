@@ -183,21 +183,20 @@ int export_command(const std::vector<std::string>& arguments) {
   }
 
   std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(options->test_set, error);
-  if (!tests) return fail(error);
+  test_set_listing listing = list_test_set(options->test_set);
+  if (!listing.error.empty()) return fail(listing.error);
+  const std::vector<test_case>* tests = &listing.tests;
   if (tests->empty()) return fail(options->test_set.string() + " holds no tests");
   for (const test_case& test : *tests) {
-    if (test.problem_input.empty() || test.reference.empty())
-      return fail("test " + std::to_string(test.number) + " has no " +
-                  (test.problem_input.empty() ? "problem input" : "reference answer"));
+    if (!test.fault.empty()) return fail("test " + std::to_string(test.number) + ": " + test.fault);
   }
   std::vector<std::vector<fs::path>> sources;
   for (const char* folder : source_folders) {
     sources.push_back(source_files(options->sources / folder, error));
     if (!error.empty()) return fail(error + " (give the project's tree with --sources DIR)");
   }
-  for (const lint_fault& fault : lint_test_set(options->test_set))
-    std::cerr << "judge export: warning: " << describe(fault) << '\n';
+  for (const std::string& fault : describe(lint_test_set(options->test_set)))
+    std::cerr << "judge export: warning: " << fault << '\n';
 
   package_writer package(options->package);
   package.write("problem.yaml", "name: " + yaml_quoted(options->name) + "\nvalidation: custom\n");

@@ -10,20 +10,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "checker_run.h"
+#include "run_options.h"
 
 namespace judge {
 namespace {
 
 using namespace std::chrono_literals;
-
-// How much of the end of the program's standard error a table row shows.
-constexpr std::size_t shown_error_lines = 3;
-constexpr std::size_t shown_error_bytes = 400;
 
 // An open descriptor, closed at the end of its scope.
 class descriptor {
@@ -40,44 +35,6 @@ class descriptor {
   int value_;
 };
 
-std::string seconds_text(std::chrono::nanoseconds time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", std::chrono::duration<double>(time).count());
-  return text;
-}
-
-// "64 MB", or the bytes where that would not be exact.
-std::string bytes_text(std::uint64_t bytes) {
-  constexpr std::uint64_t mebibyte = 1024 * 1024;
-  if (bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MB";
-  return std::to_string(bytes) + " bytes";
-}
-
-// The last lines of the program's standard error, for one table row: at
-// most shown_error_lines non-empty lines without their indentation, joined
-// by " | ", cut to shown_error_bytes at the front.
-std::string last_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t end = text.size();
-  while (end > 0 && lines.size() < shown_error_lines) {
-    std::size_t start = text.find_last_of("\r\n", end - 1);
-    std::size_t from = start == std::string::npos ? 0 : start + 1;
-    std::string line = text.substr(from, end - from);
-    line.erase(0, line.find_first_not_of(" \t"));
-    line.erase(line.find_last_not_of(" \t") + 1);
-    if (!line.empty()) lines.insert(lines.begin(), line);
-    if (start == std::string::npos) break;
-    end = start;
-  }
-  std::string joined;
-  for (const std::string& line : lines) joined += (joined.empty() ? "" : " | ") + line;
-  for (char& c : joined) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  }
-  if (joined.size() > shown_error_bytes) joined = "..." + joined.substr(joined.size() - shown_error_bytes);
-  return joined;
-}
-
 // Judges how the program ended; nothing when it finished cleanly.
 std::optional<test_report> program_failure(const process_result& run,
                                            const test_settings& settings) {
@@ -90,17 +47,17 @@ std::optional<test_report> program_failure(const process_result& run,
       return report;
     case process_ending::wall_limit:
       report.result = verdict::time_limit;
-      report.message = "wall-clock limit of " + seconds_text(limits.wall.value_or(0s)) + " exceeded";
+      report.message = "wall-clock limit of " + seconds_text(std::chrono::duration<double>(limits.wall.value_or(0s)).count()) + " exceeded";
       return report;
     case process_ending::cpu_limit:
       report.result = verdict::time_limit;
-      report.message = "CPU-time limit of " + seconds_text(limits.cpu.value_or(0s)) + " exceeded";
+      report.message = "CPU-time limit of " + seconds_text(std::chrono::duration<double>(limits.cpu.value_or(0s)).count()) + " exceeded";
       return report;
     case process_ending::signalled:
       if (run.signal == SIGXFSZ) {
         report.result = verdict::runtime_error;
         report.message = "wrote a file beyond the output limit of " +
-                         bytes_text(limits.file_bytes.value_or(0));
+                         size_text(limits.file_bytes.value_or(0));
         return report;
       }
       report.message = "killed by signal " + std::to_string(run.signal) + " (" +
@@ -116,20 +73,18 @@ std::optional<test_report> program_failure(const process_result& run,
       limits.memory_bytes && run.peak_memory_bytes >= *limits.memory_bytes / 2;
   report.result = memory_exhausted ? verdict::memory_limit : verdict::runtime_error;
   if (memory_exhausted) {
-    report.message = "out of memory under the limit of " + bytes_text(*limits.memory_bytes) +
+    report.message = "out of memory under the limit of " + size_text(*limits.memory_bytes) +
                      "; " + report.message;
   }
-  std::string error_lines = last_lines(run.standard_error_tail);
-  if (!error_lines.empty()) report.message += "; stderr: " + error_lines;
   return report;
 }
 
 // Places the problem input in the program's directory as korlane.in, with
 // KORLANE.IN as a second name of the same file.
 std::string place_problem_input(const std::filesystem::path& source, int directory) {
-  std::ifstream in(source, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return "cannot read " + source.string();
+  test_file input = read_test_file(source);
+  if (!input.error.empty()) return input.error;
+  const std::string& bytes = input.bytes;
   descriptor out(openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0644));
   if (out.get() < 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
@@ -256,7 +211,8 @@ std::optional<test_report> run_program(const test_case& test, const test_setting
   report.cpu_seconds = run.cpu_seconds;
   report.wall_seconds = run.wall_seconds;
   report.memory_bytes = run.peak_memory_bytes;
-  report.program_error = run.standard_error;
+  report.standard_error = run.standard_error;
+  if (run.output_cut) report.standard_error_end = run.standard_error_tail;
   if (directories.kept()) {
     if (!settings.stdio) write_kept_file(directories.worker_descriptor(), "stdout", run.standard_output);
     write_kept_file(directories.worker_descriptor(), "stderr", run.standard_error);
@@ -267,7 +223,8 @@ std::optional<test_report> run_program(const test_case& test, const test_setting
     failed->cpu_seconds = report.cpu_seconds;
     failed->wall_seconds = report.wall_seconds;
     failed->memory_bytes = report.memory_bytes;
-    failed->program_error = report.program_error;
+    failed->standard_error = report.standard_error;
+    failed->standard_error_end = report.standard_error_end;
     return failed;
   }
   if (settings.stdio) {
@@ -289,18 +246,18 @@ test_report judge_test(const test_case& test, const test_settings& settings,
   test_report report;
   report.number = test.number;
   std::string number = std::to_string(test.number);
-  if (test.problem_input.empty() || test.reference.empty()) {
+  if (!test.fault.empty()) {
     report.result = verdict::judge_error;
-    report.message = test.problem_input.empty() ? "no problem input " + number + ".in"
-                                                : "no reference answer " + number + ".ans";
+    report.message = test.fault;
     return report;
   }
 
   checker_files files{test.problem_input, std::nullopt, test.reference};
+  std::string answer_fault;
   if (settings.answers) {
     std::filesystem::path answer = *settings.answers / (number + ".out");
-    std::error_code failure;
-    if (std::filesystem::is_regular_file(answer, failure)) files.answer = answer;
+    answer_fault = test_file_fault(answer);
+    if (answer_fault.empty()) files.answer = answer;
   } else if (std::optional<test_report> failed =
                  run_program(test, settings, directories, files, report)) {
     directories.finish_test();
@@ -316,6 +273,9 @@ test_report judge_test(const test_case& test, const test_settings& settings,
     report.result = judged.result;
     report.message = judged.message;
     report.checker_output = judged.checker_output;
+    if (!answer_fault.empty() && judged.result == verdict::presentation_error) {
+      report.message = "no answer: " + answer_fault;
+    }
   }
   directories.finish_test();
   return report;

@@ -18,8 +18,10 @@
 #include "export.h"
 #include "lint.h"
 #include "process.h"
+#include "reference.h"
 #include "run.h"
 #include "scratch.h"
+#include "verify.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ constexpr subcommand subcommands[] = {
     {"testlib", "testlib input output answer", judge::testlib_command},
     {"cms", "cms input correct_output user_output", judge::cms_command},
     {"export", "export TESTSET OUTDIR [--name NAME] [--sources DIR]", judge::export_command},
+    {"verify", "verify PROBLEM [options]", judge::verify_command},
+    {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",
+     judge::reference_command},
 };
 
 void print_usage(std::ostream& out) {
@@ -102,6 +107,7 @@ int run_subcommand(int argc, char** argv) {
     return 2;
   }
   std::string_view name = argv[1];
+  if (name == "--version") return std::cout << "judge 1.0\n", 0;
   if (name == "--help" || name == "-h" || name == "help") {
     print_usage(std::cout);
     return 0;

@@ -64,6 +64,11 @@ struct process_streams {
   int output = -1;  // written as standard output; -1: captured
 };
 
+// A time limit of seconds, to the nanosecond.
+inline std::chrono::nanoseconds seconds_limit(double seconds) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+}
+
 enum class process_ending {
   exited,          // exit_status holds its status
   signalled,       // signal holds the signal that ended it

@@ -24,7 +24,7 @@ constexpr const char* answer = "printf '1\\r\\nSolo 50\\r\\n50\\r\\n'";
 judge::test_case make_test(const scratch_directory& set) {
   set.write("7.in", problem_input);
   set.write("7.ans", reference);
-  return judge::test_case{7, set.path() / "7.in", set.path() / "7.ans"};
+  return judge::test_case{7, set.path() / "7.in", set.path() / "7.ans", ""};
 }
 
 judge::test_settings settings_for(const std::string& script, bool stdio) {
@@ -100,7 +100,7 @@ TEST(JudgeTest, AKeptScratchSpaceHoldsTheTestsFilesAndStreams) {
   unsetenv("TMPDIR");
 }
 
-TEST(JudgeTest, TheLastLinesOfStandardErrorAreInTheMessageAndTheFirst64KiBInTheReport) {
+TEST(JudgeTest, TheReportKeepsTheStartAndTheEndOfStandardError) {
   scratch_directory set;
   judge::test_case test = make_test(set);
   scratch_directory temporary;
@@ -115,12 +115,14 @@ TEST(JudgeTest, TheLastLinesOfStandardErrorAreInTheMessageAndTheFirst64KiBInTheR
                      false),
         directories);
     EXPECT_EQ(report.result, verdict::runtime_error);
-    EXPECT_NE(report.message.find("exit status 1; stderr: "), std::string::npos) << report.message;
-    EXPECT_NE(report.message.find("| File x, line 3 | ValueError: bad"), std::string::npos)
-        << report.message;
-    EXPECT_LT(report.message.size(), 600u);
-    EXPECT_EQ(report.program_error.size(), 64u * 1024);
-    EXPECT_EQ(report.program_error.substr(0, 10), "Traceback\n");
+    EXPECT_EQ(report.message, "exit status 1");
+    EXPECT_EQ(report.standard_error.size(), 64u * 1024);
+    EXPECT_EQ(report.standard_error.substr(0, 10), "Traceback\n");
+    EXPECT_TRUE(report.standard_error_end.ends_with("line 3\nValueError: bad\n"))
+        << report.standard_error_end;
+    EXPECT_LE(report.standard_error_end.size(), 4096u);
+    std::string row = judge::table_row(report);
+    EXPECT_NE(row.find("exit status 1; stderr: ValueError: bad"), std::string::npos) << row;
   }
   unsetenv("TMPDIR");
 }
