@@ -277,7 +277,7 @@ pid_t start_program(child_plan& plan) {
 void end_group(pid_t group) {
   clock_type::time_point give_up = clock_type::now() + group_end_time;
   while (true) {
-    kill(-group, SIGKILL);
+    if (kill(-group, SIGKILL) != 0 && errno == ESRCH) return;
     pid_t reaped = waitpid(-group, nullptr, __WALL);
     if (reaped > 0 || (reaped < 0 && errno == EINTR)) continue;
     if (kill(-group, 0) != 0 && errno == ESRCH) return;
@@ -387,8 +387,10 @@ process_result run_process(const std::vector<std::string>& command,
   error_output.read_end = -1;
 
   std::optional<process_ending> limit_hit;
-  int exit_watch = plan.failure == 0 ? watch_exit(child) : -1;
-  if (plan.failure == 0) {
+  // A short run has often ended already: then no process descriptor is made.
+  bool ended = plan.failure != 0 || main_process_ended(child);
+  int exit_watch = ended ? -1 : watch_exit(child);
+  if (!ended) {
     clock_type::time_point next_cpu_look = started + cpu_look_interval;
     while (!main_process_ended(child)) {
       clock_type::time_point now = clock_type::now();
@@ -416,8 +418,9 @@ process_result run_process(const std::vector<std::string>& command,
   // The main process has ended or is being killed: end its whole group too.
   int status = 0;
   rusage usage{};
-  siginfo_t ended{};
-  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  siginfo_t end{};
+  while (limit_hit && waitid(P_PID, static_cast<id_t>(child), &end, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
   }
   result.wall_seconds = std::chrono::duration<double>(clock_type::now() - started).count();
   kill(-child, SIGKILL);

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -88,6 +90,9 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// Where scratch space goes when $TMPDIR is not set, if it is memory.
+constexpr const char* memory_directory = "/dev/shm";
+
 std::mutex registry_lock;
 std::set<scratch_space*> registry;
 
@@ -102,7 +107,7 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
     struct stat identity {};
     std::string descended;  // the entry of this level now being emptied
     off_t resume = 0;       // the listing's offset after that entry
-    bool worked = false;    // this pass met an entry it tried to remove
+    bool worked = false;    // this pass descended, and so listed on from an offset
     std::set<std::string> failed;
   };
   int current = fcntl(directory, F_DUPFD_CLOEXEC, 0);
@@ -113,6 +118,7 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
   std::vector<level> levels(1);
   fstat(current, &levels.back().identity);
   const dev_t file_system = levels.back().identity.st_dev;
+  if ((levels.back().identity.st_mode & 0700) != 0700) make_usable(current);
   auto path_here = [&](const std::string& name) {
     std::filesystem::path here = path;
     for (std::size_t i = 0; i + 1 < levels.size(); ++i) here /= levels[i].descended;
@@ -124,13 +130,12 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
   };
 
   entry_reader reader;
-  make_usable(current);
   reader.start(current, 0);
   while (true) {
     entry_reader::entry found{};
     if (!reader.next(found)) {
       level& here = levels.back();
-      if (here.worked) {  // a pass that removed something: look once more
+      if (here.worked) {  // the listing went on after a descent: look once more
         here.worked = false;
         reader.start(current, 0);
         continue;
@@ -157,7 +162,6 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
     std::string name = found.name;
     level& here = levels.back();
     if (here.failed.count(name) != 0) continue;
-    here.worked = true;
     if (found.type != DT_DIR) {
       if (unlinkat(current, name.c_str(), 0) == 0 || errno == ENOENT) continue;
       if (errno != EISDIR) {
@@ -185,11 +189,12 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
     }
     here.descended = name;
     here.resume = found.next;
+    here.worked = true;
     close(current);
     current = child;
     levels.emplace_back();
     levels.back().identity = child_identity;
-    make_usable(current);
+    if ((child_identity.st_mode & 0700) != 0700) make_usable(current);
     reader.start(current, 0);
   }
   close(current);
@@ -271,10 +276,19 @@ std::filesystem::path path_of(int directory, const std::filesystem::path& path) 
   return "/proc/self/fd/" + std::to_string(directory);
 }
 
+std::filesystem::path scratch_base() {
+  const char* chosen = std::getenv("TMPDIR");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  struct statfs file_system {};
+  if (statfs(memory_directory, &file_system) == 0 && file_system.f_type == TMPFS_MAGIC &&
+      access(memory_directory, W_OK | X_OK) == 0) {
+    return memory_directory;
+  }
+  return "/tmp";
+}
+
 scratch_space::scratch_space() {
-  std::error_code failure;
-  std::filesystem::path base = std::filesystem::temp_directory_path(failure);
-  if (failure) base = "/tmp";
+  std::filesystem::path base = scratch_base();
   std::string pattern = (base / "judge-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     error_ = "cannot make a scratch directory in " + base.string() + ": " + std::strerror(errno);

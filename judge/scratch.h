@@ -1,8 +1,16 @@
 // The scratch space of a run: where programs under test and the checker run.
 //
-// A run makes one directory judge-XXXXXX under $TMPDIR (mode 0700) and does
-// everything inside it through open descriptors, so that a program that
-// renames, removes or replaces directories around it misleads nothing.
+// A run makes one directory judge-XXXXXX (mode 0700) under $TMPDIR, or,
+// when that is not set, in /dev/shm where that is a file system in memory
+// the user may write to, else in /tmp. Memory is the default because every
+// test creates and removes files: on a disk each removal frees blocks that
+// the file system may have to discard before it goes on, which costs more
+// than the checker run itself. The space is freed test by test, so what it
+// holds at once is bounded by the jobs times what one test writes (the
+// output limit).
+//
+// Everything inside it is done through open descriptors, so that a program
+// that renames, removes or replaces directories around it misleads nothing.
 //
 // Removal survives what a program can do as the same user: it restores the
 // permissions of each directory as it descends, has no recursion (a chain of
@@ -48,6 +56,9 @@ std::string random_name(const std::string& prefix);
 // leads to it, else its /proc/self/fd name, valid for this process and for
 // the programs it starts (until they exec).
 std::filesystem::path path_of(int directory, const std::filesystem::path& path);
+
+// Where a scratch space is made: $TMPDIR, /dev/shm or /tmp, as above.
+std::filesystem::path scratch_base();
 
 // The run's scratch directory. error() is empty when it was made.
 class scratch_space {

@@ -41,13 +41,14 @@ int make_random_directory(int parent, const std::string& prefix, std::string& na
 // a directory of ours with mode 0700, one link, no entry and no extended
 // attribute: as good as a new one.
 bool clean_directory(int parent, const std::string& name, int directory) {
+  static const uid_t our_user = geteuid();
   struct stat by_name {}, by_descriptor {};
   if (fstatat(parent, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstat(directory, &by_descriptor) != 0) {
     return false;
   }
   return by_name.st_dev == by_descriptor.st_dev && by_name.st_ino == by_descriptor.st_ino &&
-         by_descriptor.st_mode == (S_IFDIR | 0700) && by_descriptor.st_uid == geteuid() &&
+         by_descriptor.st_mode == (S_IFDIR | 0700) && by_descriptor.st_uid == our_user &&
          by_descriptor.st_nlink == 2 && directory_is_empty(directory) &&
          flistxattr(directory, nullptr, 0) == 0;
 }
