@@ -341,7 +341,11 @@ process_result run_process(const std::vector<std::string>& command,
     result.start_error = "no program given";
     return result;
   }
-  std::filesystem::path program = find_program(command[0], result.start_error);
+  // A path is started as it is, and looked at only when exec refuses it;
+  // a bare name is searched for in PATH.
+  bool is_path = command[0].find('/') != std::string::npos;
+  std::filesystem::path program = is_path ? std::filesystem::path(command[0])
+                                          : find_program(command[0], result.start_error);
   if (program.empty()) return result;
   become_subreaper();
 
@@ -444,7 +448,9 @@ process_result run_process(const std::vector<std::string>& command,
 
   if (plan.failure != 0) {
     result.ending = process_ending::failed_to_start;
-    result.start_error = std::strerror(plan.failure);
+    std::string reason;
+    if (!is_path || !find_program(command[0], reason).empty()) reason = std::strerror(plan.failure);
+    result.start_error = reason;
   } else if (limit_hit) {
     result.ending = *limit_hit;
   } else if (WIFSIGNALED(status)) {

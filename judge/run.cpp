@@ -143,7 +143,7 @@ test_set_run judge_test_set(const run_options& options,
   ordered_rows rows(tests.size(), on_row);
   std::atomic<std::size_t> next{0}, done{0};
   auto work = [&] {
-    test_directories directories(scratch);
+    test_directories directories(scratch, !options.program.empty());
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
       rows.done(i, judge_test(tests[i], settings, directories));
       std::size_t now_done = done.fetch_add(1) + 1;

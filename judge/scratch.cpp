@@ -100,9 +100,9 @@ std::set<scratch_space*> registry;
 
 removal empty_directory(int directory, const std::filesystem::path& path) {
   removal result;
-  // The walk holds one descriptor: the directory being emptied. Each level
-  // above it is remembered by its identity, the entry it descended into and
-  // where its listing goes on.
+  // The walk holds one descriptor of its own at most: the directory being
+  // emptied. Each level above it is remembered by its identity, the entry it
+  // descended into and where its listing goes on.
   struct level {
     struct stat identity {};
     std::string descended;  // the entry of this level now being emptied
@@ -110,11 +110,9 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
     bool worked = false;    // this pass descended, and so listed on from an offset
     std::set<std::string> failed;
   };
-  int current = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-  if (current < 0) {
-    result.left.push_back(path);
-    return result;
-  }
+  // The walk starts on the caller's descriptor and gives it back at the
+  // end; below it, it opens and closes its own.
+  int current = directory;
   std::vector<level> levels(1);
   fstat(current, &levels.back().identity);
   const dev_t file_system = levels.back().identity.st_dev;
@@ -141,15 +139,19 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
         continue;
       }
       if (levels.size() == 1) break;
-      // Back up to the parent through "..", which must be where we came from.
-      int parent = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      struct stat parent_identity {};
-      const level& above = levels[levels.size() - 2];
-      if (parent < 0 || fstat(parent, &parent_identity) != 0 ||
-          !same_file(parent_identity, above.identity)) {
-        if (parent >= 0) close(parent);
-        result.left.push_back(path);
-        break;
+      // Back up to the parent: the caller's directory, or through "..",
+      // which must be where we came from.
+      int parent = directory;
+      if (levels.size() > 2) {
+        parent = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat parent_identity {};
+        const level& above = levels[levels.size() - 2];
+        if (parent < 0 || fstat(parent, &parent_identity) != 0 ||
+            !same_file(parent_identity, above.identity)) {
+          if (parent >= 0) close(parent);
+          result.left.push_back(path);
+          break;
+        }
       }
       close(current);
       current = parent;
@@ -190,14 +192,14 @@ removal empty_directory(int directory, const std::filesystem::path& path) {
     here.descended = name;
     here.resume = found.next;
     here.worked = true;
-    close(current);
+    if (current != directory) close(current);
     current = child;
     levels.emplace_back();
     levels.back().identity = child_identity;
     if ((child_identity.st_mode & 0700) != 0700) make_usable(current);
     reader.start(current, 0);
   }
-  close(current);
+  if (current != directory) close(current);
   return result;
 }
 

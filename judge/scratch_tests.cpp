@@ -55,7 +55,8 @@ bool clean_directory(int parent, const std::string& name, int directory) {
 
 }  // namespace
 
-test_directories::test_directories(scratch_space& space) : space_(space) {}
+test_directories::test_directories(scratch_space& space, bool programs_run)
+    : space_(space), programs_run_(programs_run) {}
 
 test_directories::~test_directories() {
   if (space_.kept()) {
@@ -126,7 +127,9 @@ std::filesystem::path test_directories::checker_directory(int number, std::strin
     parent = worker_;
   }
   std::string name;
-  if (!space_.kept() && checker_directory_reusable()) {
+  if (!space_.kept() && !programs_run_ && checker_ >= 0) {
+    // Emptied after the last test, and nothing untrusted has run since.
+  } else if (!space_.kept() && checker_directory_reusable()) {
     // A new name, made now, for the emptied directory.
     name = random_name("check-");
     if (renameat2(parent, checker_name_.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0) {

@@ -26,7 +26,9 @@ namespace judge {
 
 class test_directories {
  public:
-  explicit test_directories(scratch_space& space);
+  // programs_run: whether programs under test run in the space at all;
+  // where none does, an emptied checker's directory needs no verifying.
+  explicit test_directories(scratch_space& space, bool programs_run = true);
   ~test_directories();  // removes the worker's directories
   test_directories(const test_directories&) = delete;
   test_directories& operator=(const test_directories&) = delete;
@@ -65,6 +67,7 @@ class test_directories {
   void discard_checker();
 
   scratch_space& space_;
+  bool programs_run_;
   int worker_ = -1;          // the worker's directory, or the test's when kept
   std::string worker_name_;  // its name in the scratch space
   int program_ = -1;
