@@ -28,9 +28,11 @@ constexpr subcommand subcommands[] = {
     {"lint", "lint TESTSET", judge::lint_command},
     {"validator", "validator input_file judge_answer feedback_dir [args] < team_output",
      judge::validator_command},
-    {"testlib", "testlib input output answer", judge::testlib_command},
+    {"testlib", "testlib [--testset T] [--group G] input output answer [report [-appes]]",
+     judge::testlib_command},
     {"cms", "cms input correct_output user_output", judge::cms_command},
-    {"export", "export TESTSET OUTDIR [--name NAME] [--sources DIR]", judge::export_command},
+    {"export", "export TESTSET OUTDIR [--format legacy|2023-07] [--zip FILE] [options]",
+     judge::export_command},
 };
 
 void print_usage(std::ostream& out) {
