@@ -78,17 +78,19 @@ class table_output {
 // The lint of the test set, as warnings: the run goes on, since a test set
 // may hold faults on purpose. A test set that cannot be listed is left to
 // the run to report.
-void warn_of_layout_faults(const std::filesystem::path& test_set) {
+std::vector<std::string> layout_warnings(const std::filesystem::path& test_set) {
   constexpr std::size_t shown = 20;
   test_set_lint lint = lint_test_set(test_set);
   std::vector<std::string> lines = describe(lint);
+  std::vector<std::string> warnings;
   for (std::size_t i = 0; i < lines.size() && i < shown; ++i) {
-    std::cerr << "judge run: warning: " << lines[i] << '\n';
+    warnings.push_back("judge run: warning: " + lines[i]);
   }
   if (lines.size() > shown) {
-    std::cerr << "judge run: warning: more layout faults, " << lint.fault_count
-              << " in all; see judge lint\n";
+    warnings.push_back("judge run: warning: more layout faults, " +
+                       std::to_string(lint.fault_count) + " in all; see judge lint");
   }
+  return warnings;
 }
 
 int usage_error(const std::string& message) {
@@ -196,7 +198,17 @@ int run_command(const std::vector<std::string>& arguments) {
     }
   }
 
-  warn_of_layout_faults(options.test_set);
+  // The lint reads every file of the test set once more: it runs beside
+  // the tests rather than before them, so that its time, which grows with
+  // the test set, is not a serial phase of the run. Its warnings come when
+  // the tests are done.
+  std::vector<std::string> warnings;
+  std::thread lint([&warnings, &options] { warnings = layout_warnings(options.test_set); });
+  auto print_warnings = [&] {
+    if (lint.joinable()) lint.join();
+    for (const std::string& warning : warnings) std::cerr << warning << '\n';
+    warnings.clear();
+  };
   std::string error;
   if (!options.answers && find_program(options.program[0], error).empty()) {
     std::cerr << "judge run: cannot start " << options.program[0] << ": " << error
@@ -208,6 +220,7 @@ int run_command(const std::vector<std::string>& arguments) {
       options, [&table](const test_report& row) { table.row(row); },
       [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
   table.finish();
+  print_warnings();
   for (const std::filesystem::path& path : run.scratch_left) {
     std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
   }
