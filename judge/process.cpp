@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 extern char** environ;
 
@@ -185,11 +184,33 @@ bool main_process_ended(pid_t process) {
          info.si_pid == process;
 }
 
-// The orphans of every group the harness runs become its children, so that
-// they can be reaped and seen to be gone.
-void become_subreaper() {
-  static std::once_flag once;
-  std::call_once(once, [] { prctl(PR_SET_CHILD_SUBREAPER, 1); });
+// What every start shares, set up once: the harness becomes a child
+// subreaper (the orphans of every group it runs become its children, so that
+// they can be reaped and seen to be gone), /dev/null is opened for standard
+// input, and the signals the harness was started ignoring are noted, so that
+// each program gets them back at their defaults (SIGPIPE always, since a
+// library may come to ignore it later).
+struct start_setup {
+  int null_input = -1;
+  std::array<int, 8> reset_signals{};
+  std::size_t reset_count = 0;
+};
+
+const start_setup& setup_starts() {
+  static const start_setup setup = [] {
+    start_setup made;
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    made.null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    made.reset_signals[made.reset_count++] = SIGPIPE;
+    for (int signal_number : {SIGXFSZ, SIGXCPU, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        made.reset_signals[made.reset_count++] = signal_number;
+      }
+    }
+    return made;
+  }();
+  return setup;
 }
 
 // Everything the child's start routine reads: made before the start, since
@@ -199,6 +220,7 @@ struct child_plan {
   char* const* argv = nullptr;
   const char* directory = nullptr;
   const process_limits* limits = nullptr;
+  const start_setup* setup = nullptr;
   int input = -1;
   int output = -1;
   int error_output = -1;
@@ -234,12 +256,10 @@ extern "C" int start_child(void* argument) {
   if (limits.file_bytes) set_limit(RLIMIT_FSIZE, *limits.file_bytes);
   set_limit(RLIMIT_CORE, 0);
 
-  // The harness may ignore some of these; the program starts with defaults.
-  for (int signal_number : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    signal(signal_number, SIG_DFL);
+  for (std::size_t i = 0; i < plan->setup->reset_count; ++i) {
+    signal(plan->setup->reset_signals[i], SIG_DFL);
   }
-  int input = plan->input;
-  if (input < 0) input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int input = plan->input >= 0 ? plan->input : plan->setup->null_input;
   if (input < 0 || !place_stream(input, 0) || !place_stream(plan->output, 1) ||
       !place_stream(plan->error_output, 2) || chdir(plan->directory) != 0) {
     plan->failure = errno;
@@ -347,7 +367,7 @@ process_result run_process(const std::vector<std::string>& command,
   std::filesystem::path program = is_path ? std::filesystem::path(command[0])
                                           : find_program(command[0], result.start_error);
   if (program.empty()) return result;
-  become_subreaper();
+  const start_setup& setup = setup_starts();
 
   std::string program_text = program.string();
   std::string directory_text = directory.string();
@@ -366,6 +386,7 @@ process_result run_process(const std::vector<std::string>& command,
   plan.argv = argv.data();
   plan.directory = directory_text.c_str();
   plan.limits = &limits;
+  plan.setup = &setup;
   plan.input = streams.input;
   plan.output = capture_output ? output.write_end : streams.output;
   plan.error_output = error_output.write_end;
