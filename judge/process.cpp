@@ -361,11 +361,15 @@ process_result run_process(const std::vector<std::string>& command,
     result.start_error = "no program given";
     return result;
   }
-  // A path is started as it is, and looked at only when exec refuses it;
-  // a bare name is searched for in PATH.
+  // A path is started as it is (made absolute, since the child changes its
+  // directory first), and looked at only when exec refuses it; a bare name
+  // is searched for in PATH.
   bool is_path = command[0].find('/') != std::string::npos;
-  std::filesystem::path program = is_path ? std::filesystem::path(command[0])
-                                          : find_program(command[0], result.start_error);
+  std::error_code no_directory;
+  std::filesystem::path program =
+      !is_path ? find_program(command[0], result.start_error)
+      : command[0].front() == '/' ? std::filesystem::path(command[0])
+                                  : std::filesystem::absolute(command[0], no_directory);
   if (program.empty()) return result;
   const start_setup& setup = setup_starts();
 

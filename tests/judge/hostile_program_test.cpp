@@ -251,6 +251,25 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
   }
 }
 
+TEST(HostileProgram, AProgramNamedByARelativePathStartsFromJudgesDirectory) {
+  // The program runs in its scratch directory, but its name is taken from
+  // where judge was started, with --stdio as without.
+  arena place;
+  place.add_tests(2);
+  write_file(place.path() / "answer.sh", "#!/bin/sh\n" + answer_correctly() + "\n");
+  write_file(place.path() / "print.sh", "#!/bin/sh\nprintf '1\\r\\nSolo 50\\r\\n50\\r\\n'\n");
+  fs::permissions(place.path() / "answer.sh", fs::perms::owner_all);
+  fs::permissions(place.path() / "print.sh", fs::perms::owner_all);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{place.set().string(), "--", "./answer.sh"},
+        std::vector<std::string>{place.set().string(), "--stdio", "--", "./print.sh"}}) {
+    SCOPED_TRACE(arguments.back());
+    judge_run result = place.run_judge(arguments);
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}, {2, "AC"}}));
+  }
+}
+
 TEST(HostileProgram, EachTestsScratchIsFreedBeforeTheNextStarts) {
   // Each program counts the answers of earlier tests still in the scratch
   // space: with one job, there must be none.
