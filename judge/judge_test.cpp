@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "checker_run.h"
@@ -34,6 +35,17 @@ class descriptor {
  private:
   int value_;
 };
+
+// Writes all of bytes to descriptor; false, with errno set, when a write fails.
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t wrote = write(descriptor, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
 
 // Judges how the program ended; nothing when it finished cleanly.
 std::optional<test_report> program_failure(const process_result& run,
@@ -84,15 +96,11 @@ std::optional<test_report> program_failure(const process_result& run,
 std::string place_problem_input(const std::filesystem::path& source, int directory) {
   test_file input = read_test_file(source);
   if (!input.error.empty()) return input.error;
-  const std::string& bytes = input.bytes;
   descriptor out(openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0644));
   if (out.get() < 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t wrote = write(out.get(), bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
-    done += static_cast<std::size_t>(wrote);
+  if (!write_all(out.get(), input.bytes)) {
+    return std::string("cannot place the problem input: ") + std::strerror(errno);
   }
   if (linkat(directory, "korlane.in", directory, "KORLANE.IN", 0) != 0) {
     return std::string("cannot place the problem input: ") + std::strerror(errno);
@@ -160,24 +168,14 @@ bool name_output_file(int file, int directory, const char* name) {
     if (got < 0) return false;
     if (got == 0) return true;
     at += got;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t wrote = write(copy.get(), block + done, static_cast<std::size_t>(got - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      done += wrote;
-    }
+    if (!write_all(copy.get(), std::string_view(block, static_cast<std::size_t>(got)))) return false;
   }
 }
 
 // Writes bytes as the file name in directory, for --keep.
 void write_kept_file(int directory, const char* name, const std::string& bytes) {
   descriptor out(openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  for (std::size_t done = 0; out.get() >= 0 && done < bytes.size();) {
-    ssize_t wrote = write(out.get(), bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
+  if (out.get() >= 0) write_all(out.get(), bytes);
 }
 
 // Runs the program of settings for test in its directory; the report of how

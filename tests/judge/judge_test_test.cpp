@@ -21,11 +21,26 @@ constexpr const char* problem_input = "100\r\n1\r\nSolo 50\r\n0 0\r\n";
 constexpr const char* reference = "1\r\nSolo 50\r\n50\r\n";
 constexpr const char* answer = "printf '1\\r\\nSolo 50\\r\\n50\\r\\n'";
 
-judge::test_case make_test(const scratch_directory& set) {
-  set.write("7.in", problem_input);
-  set.write("7.ans", reference);
-  return judge::test_case{7, set.path() / "7.in", set.path() / "7.ans", ""};
-}
+// A test set of one test, number 7, and a $TMPDIR of its own for the
+// scratch space, which must be empty again at the end.
+class JudgeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    set_.write("7.in", problem_input);
+    set_.write("7.ans", reference);
+    setenv("TMPDIR", temporary_.path().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("TMPDIR"); }
+
+  judge::test_case test() const {
+    return judge::test_case{7, set_.path() / "7.in", set_.path() / "7.ans", ""};
+  }
+  const scratch_directory& temporary() const { return temporary_; }
+
+ private:
+  scratch_directory set_;
+  scratch_directory temporary_;
+};
 
 judge::test_settings settings_for(const std::string& script, bool stdio) {
   judge::test_settings settings;
@@ -38,7 +53,7 @@ judge::test_settings settings_for(const std::string& script, bool stdio) {
   return settings;
 }
 
-TEST(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
+TEST_F(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
   struct row {
     const char* name;
     std::string script;
@@ -57,59 +72,45 @@ TEST(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
        verdict::wrong_answer},
       {"standard output beyond the output limit", "exec yes", true, verdict::runtime_error},
   };
-  scratch_directory set;
-  judge::test_case test = make_test(set);
-  scratch_directory temporary;
-  setenv("TMPDIR", temporary.path().c_str(), 1);
   {
     judge::scratch_space space;
     ASSERT_EQ(space.error(), "");
     judge::test_directories directories(space);
     for (const row& each : rows) {
       SCOPED_TRACE(each.name);
-      judge::test_report report = judge::judge_test(test, settings_for(each.script, each.stdio),
+      judge::test_report report = judge::judge_test(test(), settings_for(each.script, each.stdio),
                                                     directories);
       EXPECT_EQ(report.result, each.expected) << report.message;
     }
   }
-  EXPECT_TRUE(fs::is_empty(temporary.path()));
-  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(temporary().path()));
 }
 
-TEST(JudgeTest, AKeptScratchSpaceHoldsTheTestsFilesAndStreams) {
-  scratch_directory set;
-  judge::test_case test = make_test(set);
-  scratch_directory temporary;
-  setenv("TMPDIR", temporary.path().c_str(), 1);
+TEST_F(JudgeTest, AKeptScratchSpaceHoldsTheTestsFilesAndStreams) {
   judge::scratch_space space;
   space.keep();
   {
     judge::test_directories directories(space);
     judge::test_report report = judge::judge_test(
-        test, settings_for(std::string(answer) + " > korlane.out; echo to-out; echo to-err >&2", false),
+        test(), settings_for(std::string(answer) + " > korlane.out; echo to-out; echo to-err >&2", false),
         directories);
     EXPECT_EQ(report.result, verdict::accepted) << report.message;
   }
   fs::path kept = space.path() / "7";
-  EXPECT_EQ(temporary.read(fs::relative(kept / "stdout", temporary.path())), "to-out\n");
-  EXPECT_EQ(temporary.read(fs::relative(kept / "stderr", temporary.path())), "to-err\n");
+  EXPECT_EQ(temporary().read(fs::relative(kept / "stdout", temporary().path())), "to-out\n");
+  EXPECT_EQ(temporary().read(fs::relative(kept / "stderr", temporary().path())), "to-err\n");
   EXPECT_TRUE(fs::exists(kept / "run" / "korlane.in"));
   EXPECT_TRUE(fs::exists(kept / "run" / "korlane.out"));
   EXPECT_TRUE(fs::exists(kept / "check" / "KORLANE.OUT"));
   EXPECT_TRUE(fs::exists(kept / "check" / "KORLANE7.OUT"));
-  unsetenv("TMPDIR");
 }
 
-TEST(JudgeTest, TheReportKeepsTheStartAndTheEndOfStandardError) {
-  scratch_directory set;
-  judge::test_case test = make_test(set);
-  scratch_directory temporary;
-  setenv("TMPDIR", temporary.path().c_str(), 1);
+TEST_F(JudgeTest, TheReportKeepsTheStartAndTheEndOfStandardError) {
   {
     judge::scratch_space space;
     judge::test_directories directories(space);
     judge::test_report report = judge::judge_test(
-        test,
+        test(),
         settings_for("echo Traceback >&2; head -c 100000 /dev/zero | tr '\\0' x >&2; "
                      "printf '\\n  File x, line 3\\nValueError: bad\\n' >&2; exit 1",
                      false),
@@ -124,7 +125,6 @@ TEST(JudgeTest, TheReportKeepsTheStartAndTheEndOfStandardError) {
     std::string row = judge::table_row(report);
     EXPECT_NE(row.find("exit status 1; stderr: ValueError: bad"), std::string::npos) << row;
   }
-  unsetenv("TMPDIR");
 }
 
 }  // namespace
