@@ -9,6 +9,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "error_number.h"
+#include "error_stop_line.h"
 #include "process.h"
 
 namespace judge {
@@ -21,7 +23,8 @@ constexpr double checker_seconds = 10;
 std::string describe_stop_line(const std::string& output) {
   std::string line = last_line(output);
   std::optional<int> error = error_stop_number(output);
-  return line + " (" + std::string(error_meaning(error.value_or(0))) + ")";
+  return line + " (" +
+         std::string(dos::error_meaning(static_cast<std::uint16_t>(error.value_or(0)))) + ")";
 }
 
 // A file laid out for the checker; error is empty on success.
@@ -199,25 +202,9 @@ std::string last_line(std::string_view output) {
 }
 
 std::optional<int> error_stop_number(std::string_view output) {
-  std::string line = last_line(output);
-  // "Runtime error NNN at XXXX:XXXX."
-  constexpr std::string_view lead = "Runtime error ";
-  if (line.size() != lead.size() + 3 + 4 + 9 + 1 || line.compare(0, lead.size(), lead) != 0) {
-    return std::nullopt;
-  }
-  std::string_view rest = std::string_view(line).substr(lead.size());
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_hex = [&](char c) { return is_digit(c) || (c >= 'A' && c <= 'F'); };
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    char c = rest[i];
-    bool fits = i < 3     ? is_digit(c)
-                : i < 7   ? c == " at "[i - 3]
-                : i == 11 ? c == ':'
-                : i == 16 ? c == '.'
-                          : is_hex(c);
-    if (!fits) return std::nullopt;
-  }
-  return (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
+  std::optional<dos::error_stop_line::fields> line = dos::error_stop_line::parse(last_line(output));
+  if (!line) return std::nullopt;
+  return line->error;
 }
 
 std::string join_lines(std::string_view output) {
@@ -257,34 +244,36 @@ std::optional<checker_reason> parse_checker_reason(std::string_view standard_err
     if (equals == std::string_view::npos) continue;
     std::string_view key = field.substr(0, equals);
     std::string value = decoded(field.substr(equals + 1));
-    if (key == "cause")
+    std::optional<long> number = number_value(value);
+    if (key == "cause") {
       reason.cause = value;
-    else if (key == "step")
+    } else if (key == "step") {
       reason.step = value;
-    else if (key == "file")
+    } else if (key == "file") {
       reason.file = value;
-    else if (key == "name")
+    } else if (key == "name") {
       reason.file_name = value;
-    else if (key == "item")
-      reason.item = number_value(value).value_or(0);
-    else if (key == "line")
-      reason.line = number_value(value).value_or(0);
-    else if (key == "expected")
-      reason.expected = number_value(value);
-    else if (key == "found")
-      reason.found = number_value(value);
-    else if (key == "count")
-      reason.count = number_value(value);
-    else if (key == "sum")
-      reason.sum = number_value(value);
-    else if (key == "error")
-      reason.error = static_cast<int>(number_value(value).value_or(0));
-    else if (key == "space")
-      reason.space_seen = value == "yes";
-    else if (key == "text")
+    } else if (key == "text") {
       reason.text = value;
-    else if (key == "with")
+    } else if (key == "with") {
       reason.with.push_back(value);
+    } else if (key == "space") {
+      reason.space_seen = value == "yes";
+    } else if (key == "item") {
+      reason.item = number.value_or(0);
+    } else if (key == "line") {
+      reason.line = number.value_or(0);
+    } else if (key == "error") {
+      reason.error = static_cast<std::uint16_t>(number.value_or(0));
+    } else if (key == "expected") {
+      reason.expected = number;
+    } else if (key == "found") {
+      reason.found = number;
+    } else if (key == "count") {
+      reason.count = number;
+    } else if (key == "sum") {
+      reason.sum = number;
+    }
   }
   if (reason.cause.empty()) return std::nullopt;
   return reason;
