@@ -1,13 +1,11 @@
 #include "adapters.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <optional>
 #include <system_error>
 
 #include "checker_run.h"
@@ -16,172 +14,145 @@
 namespace judge {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The test number the adapters give the checker: the reference answer is
 // laid out as "KORLANE1.OUT".
 constexpr int adapter_test_number = 1;
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// Where a scratch directory may be made, in order of preference.
+std::vector<fs::path> scratch_bases() {
+  std::vector<fs::path> bases;
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0')
+    bases.emplace_back(tmpdir);
+  bases.emplace_back("/tmp");
+  bases.emplace_back(".");
+  return bases;
+}
+
+// A fresh directory, removed with everything in it when the object goes.
 class scratch_area {
  public:
   scratch_area() {
-    std::error_code failure;
-    std::filesystem::path base = std::filesystem::temp_directory_path(failure);
-    if (failure) base = "/tmp";
-    std::string pattern = (base / "korlane-judge-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      error_ = "cannot create a scratch directory in " + base.string() + ": " +
-               std::strerror(errno);
-      return;
+    std::string reasons;
+    for (const fs::path& base : scratch_bases()) {
+      std::string pattern = (base / "korlane-judge-XXXXXX").string();
+      if (mkdtemp(pattern.data()) != nullptr) {
+        std::error_code failure;
+        path_ = fs::absolute(pattern, failure);
+        return;
+      }
+      reasons += (reasons.empty() ? "" : "; ") + base.string() + ": " + std::strerror(errno);
     }
-    path_ = pattern;
+    error_ = "cannot create a scratch directory (" + reasons + ")";
   }
   ~scratch_area() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) fs::remove_all(path_, ignored);
   }
   scratch_area(const scratch_area&) = delete;
   scratch_area& operator=(const scratch_area&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const fs::path& path() const { return path_; }
   const std::string& error() const { return error_; }  // empty when it was created
 
  private:
-  std::filesystem::path path_;
+  fs::path path_;
   std::string error_;
 };
 
-// Runs the checker on files in a "check" directory of area.
-checker_outcome judge_in(const scratch_area& area, const checker_files& files) {
-  checker_outcome outcome;
-  if (!area.error().empty()) {
-    outcome.message = area.error();
-    return outcome;
+// A file descriptor closed when the object goes.
+class descriptor {
+ public:
+  explicit descriptor(int fd) : fd_(fd) {}
+  ~descriptor() {
+    if (fd_ >= 0) close(fd_);
   }
-  std::filesystem::path directory = area.path() / "check";
-  std::error_code failure;
-  std::filesystem::create_directory(directory, failure);
-  if (failure) {
-    outcome.message = "cannot create " + directory.string() + ": " + failure.message();
-    return outcome;
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; false when the close reports a failed write.
+  bool close_now() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
   }
-  return run_checker(default_checker_path(), adapter_test_number, files, directory);
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
 }
 
-// The answer file to judge: the path when it exists, nothing when it does
-// not, which the checker rejects as PE.
-std::optional<std::filesystem::path> existing(const std::filesystem::path& answer) {
-  std::error_code failure;
-  if (std::filesystem::exists(answer, failure)) return answer;
-  return std::nullopt;
-}
-
-// The checker's conflict lines with LF line ends.
-std::string conflict_lines(const std::string& checker_output) {
-  std::string lines;
-  for (char byte : checker_output) {
-    if (byte != '\r') lines += byte;
-  }
-  if (!lines.empty() && lines.back() != '\n') lines += '\n';
-  return lines;
-}
-
-bool copy_standard_input(const std::filesystem::path& to, std::string& error) {
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+// Copies the answer from the descriptor from to the file to, with the line
+// ends the organiser chose. Returns the reason when it fails.
+std::string copy_answer(int from, const std::string& from_name, const fs::path& to,
+                        line_ends ends) {
+  descriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) return "cannot create " + to.string() + ": " + std::strerror(errno);
+  line_end_converter converter(ends);
   char chunk[1 << 16];
-  ssize_t got = 0;
-  while ((got = read(0, chunk, sizeof chunk)) != 0) {
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::string("cannot read the team output from standard input: ") +
-              std::strerror(errno);
-      return false;
-    }
-    out.write(chunk, got);
+  for (;;) {
+    ssize_t got = read(from, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return "cannot read " + from_name + ": " + std::strerror(errno);
+    if (got == 0) break;
+    if (!write_all(out.get(), converter.convert({chunk, static_cast<std::size_t>(got)})))
+      return "cannot write " + to.string() + ": " + std::strerror(errno);
   }
-  out.close();
-  if (!out) error = "cannot write " + to.string();
-  return static_cast<bool>(out);
+  if (!out.close_now()) return "cannot write " + to.string() + ": " + std::strerror(errno);
+  return "";
+}
+
+// Places the answer in area as "answer"; nothing when the answer file does
+// not exist. The reason goes to error when it cannot be placed.
+std::optional<fs::path> place_answer(const adapter_request& request, const scratch_area& area,
+                                     std::string& error) {
+  fs::path placed = area.path() / "answer";
+  if (!request.answer) {
+    error = copy_answer(0, "the answer on standard input", placed, request.ends);
+    return placed;
+  }
+  descriptor in(open(request.answer->c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+  if (in.get() < 0) {
+    error = "cannot open " + request.answer->string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  error = copy_answer(in.get(), request.answer->string(), placed, request.ends);
+  return placed;
 }
 
 }  // namespace
 
-int validator_command(const std::vector<std::string>& arguments) {
-  constexpr int accepted = 42, rejected = 43, judge_failed = 1;
-  if (arguments.size() < 3) {
-    std::cerr << "usage: judge validator input_file judge_answer feedback_dir [args] "
-                 "< team_output\n";
-    return 2;
-  }
-  const std::filesystem::path input = arguments[0], judge_answer = arguments[1];
-  const std::filesystem::path message_file = std::filesystem::path(arguments[2]) / "judgemessage.txt";
-
-  scratch_area area;
+checker_outcome judge_for_adapter(const adapter_request& request) {
   checker_outcome outcome;
+  scratch_area area;
+  if (!area.error().empty()) {
+    outcome.message = area.error();
+    return outcome;
+  }
   std::string error;
-  std::filesystem::path team_output = area.path() / "team_output";
-  if (area.error().empty() && !copy_standard_input(team_output, error)) {
+  std::optional<fs::path> answer = place_answer(request, area, error);
+  fs::path directory = area.path() / "check";
+  std::error_code failure;
+  if (error.empty()) fs::create_directory(directory, failure);
+  if (failure) error = "cannot create " + directory.string() + ": " + failure.message();
+  if (!error.empty()) {
     outcome.message = error;
-  } else {
-    outcome = judge_in(area, {input, team_output, judge_answer});
+    return outcome;
   }
-
-  std::string text = std::string(verdict_name(outcome.result)) + ": " + outcome.message + "\n";
-  if (outcome.result == verdict::wrong_answer) text += conflict_lines(outcome.checker_output);
-  std::ofstream message(message_file, std::ios::binary | std::ios::trunc);
-  message << text;
-  message.close();
-  if (!message) {
-    std::cerr << "judge validator: cannot write " << message_file.string() << '\n';
-    return judge_failed;
-  }
-  switch (outcome.result) {
-    case verdict::accepted: return accepted;
-    case verdict::wrong_answer:
-    case verdict::presentation_error: return rejected;
-    default: std::cerr << "judge validator: " << text; return judge_failed;
-  }
-}
-
-int testlib_command(const std::vector<std::string>& arguments) {
-  constexpr int ok = 0, wrong_answer = 1, presentation_error = 2, fail = 3;
-  if (arguments.size() != 3) {
-    std::cerr << "FAIL usage: judge testlib input output answer\n";
-    return fail;
-  }
-  scratch_area area;
-  checker_outcome outcome = judge_in(area, {arguments[0], existing(arguments[1]), arguments[2]});
-  switch (outcome.result) {
-    case verdict::accepted: std::cerr << "ok " << outcome.message << '\n'; return ok;
-    case verdict::wrong_answer:
-      std::cerr << "wrong answer " << outcome.message << '\n';
-      return wrong_answer;
-    case verdict::presentation_error:
-      std::cerr << "wrong output format " << outcome.message << '\n';
-      return presentation_error;
-    default: std::cerr << "FAIL " << outcome.message << '\n'; return fail;
-  }
-}
-
-int cms_command(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 3) {
-    std::cerr << "usage: judge cms input correct_output user_output\n";
-    return 1;
-  }
-  scratch_area area;
-  checker_outcome outcome = judge_in(area, {arguments[0], existing(arguments[2]), arguments[1]});
-  switch (outcome.result) {
-    case verdict::accepted:
-      std::cout << "1.0\n";
-      std::cerr << "translate:success\n";
-      return 0;
-    case verdict::wrong_answer:
-    case verdict::presentation_error:
-      std::cout << "0.0\n";
-      std::cerr << "Output isn't correct: " << outcome.message << '\n';
-      return 0;
-    default: std::cerr << "judge error: " << outcome.message << '\n'; return 1;
-  }
+  return run_checker(default_checker_path(), adapter_test_number,
+                     {request.problem_input, answer, request.reference}, directory);
 }
 
 }  // namespace judge

@@ -1,72 +1,169 @@
 #include "export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "lint.h"
+#include "name_uuid.h"
+#include "package_files.h"
+#include "package_metadata.h"
 #include "test_set.h"
-
-#ifndef KORLANE_SOURCE_DIR
-#define KORLANE_SOURCE_DIR ""
-#endif
+#include "zip_writer.h"
 
 namespace judge {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The folders of the project whose sources build the checker and the judge.
-constexpr const char* source_folders[] = {"common", "checker", "judge"};
+constexpr int written = 0, not_written = 1, usage_error = 2;
 
-constexpr const char* validator_name = "korlane";
+// The expected verdicts a package's submissions are sorted by.
+constexpr const char* verdict_folders[] = {"accepted", "wrong_answer", "time_limit_exceeded",
+                                           "run_time_error"};
 
-constexpr std::string_view build_script =
-    "#!/bin/sh\n"
-    "# Builds the checker and the judge, whose validator mode runs it, from the\n"
-    "# sources beside this script.\n"
-    "set -e\n"
-    "cd \"$(dirname \"$0\")\"\n"
-    "CXX=\"${CXX:-g++}\"\n"
-    "CXXFLAGS=\"${CXXFLAGS:--O2}\"\n"
-    "\"$CXX\" -std=c++20 $CXXFLAGS -Icommon -o checker/checker checker/*.cpp common/*.cpp\n"
-    "\"$CXX\" -std=c++20 $CXXFLAGS -pthread -Icommon -Ijudge -o judge/judge judge/*.cpp \\\n"
-    "  common/*.cpp\n";
+// Far above any file a package needs; a larger one is refused, not read.
+constexpr std::uint64_t largest_file = 256u << 20;
 
-constexpr std::string_view run_script =
-    "#!/bin/sh\n"
-    "# Judges one team output: run input_file judge_answer feedback_dir [args] < team_output\n"
-    "exec \"$(dirname \"$0\")/judge/judge\" validator \"$@\"\n";
+constexpr const char* help =
+    "usage: judge export TESTSET OUTDIR [options]\n"
+    "Writes the test set as a problem package for DOMjudge, problemtools and\n"
+    "BAPCtools. OUTDIR must not exist or be empty; its name, lower-case letters and\n"
+    "digits only, is the package's short name.\n"
+    "  --format F         legacy (default) or 2023-07, the package format version\n"
+    "  --zip FILE         also write the package as a ZIP archive, problem.yaml at\n"
+    "                     its root, as the systems import it\n"
+    "  --name NAME        the problem's name (default: the short name)\n"
+    "  --author NAME      an author; give it once for each\n"
+    "  --license L        unknown, public domain, cc0, cc by, cc by-sa, educational\n"
+    "                     or permission\n"
+    "  --rights-owner R   who holds the rights\n"
+    "  --time-limit S     the time limit in seconds (legacy: the file .timelimit;\n"
+    "                     2023-07: limits: time_limit)\n"
+    "  --samples N,N...   these tests go to data/sample instead of data/secret\n"
+    "  --submissions DIR  copy DIR/submissions/{accepted,wrong_answer,\n"
+    "                     time_limit_exceeded,run_time_error} into the package\n"
+    "  --keep-lf          the validator judges the team output as written; by\n"
+    "                     default each LF not after a CR becomes CR LF first, as\n"
+    "                     teams on these systems end their lines with LF\n"
+    "Names, authors and the rights owner must be printable UTF-8 text.\n"
+    "Exit status: 0 written, 1 could not be written, 2 wrong command line.\n";
 
 struct export_options {
   fs::path test_set;
   fs::path package;
-  std::string name = "korlane";
-  fs::path sources = KORLANE_SOURCE_DIR;
+  package_format format = package_format::legacy;
+  problem_metadata metadata;
+  std::set<int> samples;
+  std::optional<fs::path> submissions;
+  std::optional<fs::path> zip;
+  bool help = false;
+  std::string error;  // a wrong command line
 };
 
-constexpr std::string_view usage =
-    "usage: judge export TESTSET OUTDIR [--name NAME] [--sources DIR]\n";
+std::optional<double> parse_seconds(const std::string& text) {
+  double seconds = 0;
+  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (failure != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+      seconds > 1e6)
+    return std::nullopt;
+  return seconds;
+}
 
-std::optional<export_options> parse(const std::vector<std::string>& arguments) {
+std::optional<std::set<int>> parse_numbers(const std::string& text) {
+  std::set<int> numbers;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find(',', start), text.size());
+    int number = 0;
+    auto [stop, failure] = std::from_chars(text.data() + start, text.data() + end, number);
+    if (failure != std::errc() || stop != text.data() + end || number < 0) return std::nullopt;
+    numbers.insert(number);
+    start = end + 1;
+  }
+  return numbers;
+}
+
+// Applies one option with its value; returns the error of a bad value.
+std::string apply(export_options& options, const std::string& name, const std::string& value) {
+  problem_metadata& metadata = options.metadata;
+  if (name == "--format") {
+    if (value == "legacy") {
+      options.format = package_format::legacy;
+    } else if (value == "2023-07" || value == "2023-07-draft") {
+      options.format = package_format::v2023_07;
+    } else {
+      return "--format takes legacy or 2023-07, not \"" + value + "\"";
+    }
+  } else if (name == "--zip") {
+    options.zip = value;
+  } else if (name == "--name") {
+    metadata.name = value;
+  } else if (name == "--author") {
+    metadata.authors.push_back(value);
+  } else if (name == "--license") {
+    const auto& known = package_licenses();
+    if (std::find(known.begin(), known.end(), value) == known.end())
+      return "--license takes unknown, public domain, cc0, cc by, cc by-sa, educational or "
+             "permission";
+    metadata.license = value;
+  } else if (name == "--rights-owner") {
+    metadata.rights_owner = value;
+  } else if (name == "--time-limit") {
+    metadata.time_limit = parse_seconds(value);
+    if (!metadata.time_limit) return "--time-limit takes a positive number of seconds";
+  } else if (name == "--samples") {
+    std::optional<std::set<int>> numbers = parse_numbers(value);
+    if (!numbers) return "--samples takes test numbers separated by commas, as 1,2";
+    options.samples = *numbers;
+  } else if (name == "--submissions") {
+    options.submissions = value;
+  } else {
+    return "unknown option " + name;
+  }
+  return "";
+}
+
+export_options parse(const std::vector<std::string>& arguments) {
+  static const std::set<std::string> with_value = {
+      "--format", "--zip", "--name", "--author", "--license", "--rights-owner",
+      "--time-limit", "--samples", "--submissions"};
   export_options options;
   std::vector<std::string> positional;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--name" && i + 1 < arguments.size()) {
-      options.name = arguments[++i];
-    } else if (argument == "--sources" && i + 1 < arguments.size()) {
-      options.sources = arguments[++i];
+    std::size_t equals = argument.find('=');
+    std::string name = argument.substr(0, equals);
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+      return options;
+    } else if (argument == "--keep-lf") {
+      options.metadata.keep_lf = true;
+    } else if (with_value.count(name) && equals != std::string::npos) {
+      options.error = apply(options, name, argument.substr(equals + 1));
+    } else if (with_value.count(name)) {
+      if (i + 1 >= arguments.size()) options.error = argument + " needs a value";
+      else options.error = apply(options, name, arguments[++i]);
     } else if (!argument.empty() && argument[0] == '-') {
-      return std::nullopt;
+      options.error = "unknown option " + argument;
     } else {
       positional.push_back(argument);
     }
   }
-  if (positional.size() != 2) return std::nullopt;
+  if (options.error.empty() && positional.size() != 2)
+    options.error = "takes a test set and an output directory";
+  if (!options.error.empty()) return options;
   options.test_set = positional[0];
   options.package = positional[1];
   return options;
@@ -74,153 +171,272 @@ std::optional<export_options> parse(const std::vector<std::string>& arguments) {
 
 // The package's short name: lower-case letters and digits.
 bool is_package_name(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
 }
 
-// A YAML double-quoted string.
-std::string yaml_quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    if (c == '\n' || c == '\r') c = ' ';
-    quoted += c;
+// The reason a command line's values cannot make a package, or "".
+std::string check_values(export_options& options, const std::string& short_name) {
+  problem_metadata& metadata = options.metadata;
+  if (!is_package_name(short_name))
+    return "the package directory's name \"" + short_name +
+           "\" must be made of lower-case letters and digits only";
+  if (metadata.name.empty()) metadata.name = short_name;
+  if (!is_printable_text(metadata.name)) return "--name must be printable UTF-8 text";
+  for (const std::string& author : metadata.authors) {
+    if (author.empty() || !is_printable_text(author))
+      return "--author must be printable UTF-8 text";
   }
-  return quoted + "\"";
+  if (!is_printable_text(metadata.rights_owner))
+    return "--rights-owner must be printable UTF-8 text";
+  metadata.uuid = name_uuid(short_name + "\n" + metadata.name);
+  return "";
 }
 
-// The source files (.h and .cpp) of one folder, in name order.
-std::vector<fs::path> source_files(const fs::path& folder, std::string& error) {
-  std::vector<fs::path> files;
-  std::error_code failure;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
-    fs::path extension = entry.path().extension();
-    if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp"))
-      files.push_back(entry.path());
+// One file of the package: its path inside it ('/' between folders).
+struct package_file {
+  std::string path;
+  std::string bytes;
+  bool executable = false;
+};
+
+// Reads a regular file whole, opened without blocking so that a FIFO or a
+// device cannot stall the export.
+std::optional<std::string> read_regular(const fs::path& file, std::string& error) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + file.string() + ": " + std::strerror(errno);
+    return std::nullopt;
   }
-  if (failure) error = "cannot read the sources in " + folder.string() + ": " + failure.message();
-  if (!failure && files.empty()) error = "no sources in " + folder.string();
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-class package_writer {
- public:
-  explicit package_writer(const fs::path& root) : root_(root) {}
-
-  void copy(const fs::path& from, const fs::path& to) {
-    if (!error_.empty()) return;
-    std::error_code failure;
-    fs::create_directories((root_ / to).parent_path(), failure);
-    if (!failure) fs::copy_file(from, root_ / to, failure);
-    if (failure) error_ = "cannot copy " + from.string() + ": " + failure.message();
-  }
-
-  void write(const fs::path& to, std::string_view text, bool executable = false) {
-    if (!error_.empty()) return;
-    std::error_code failure;
-    fs::create_directories((root_ / to).parent_path(), failure);
-    std::ofstream out(root_ / to, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (failure || !out) error_ = "cannot write " + (root_ / to).string();
-    if (executable && error_.empty()) {
-      fs::permissions(root_ / to, fs::perms::owner_exec | fs::perms::group_exec |
-                                      fs::perms::others_exec,
-                      fs::perm_options::add, failure);
-      if (failure) error_ = "cannot make " + (root_ / to).string() + " executable";
+  struct stat status {};
+  std::optional<std::string> bytes;
+  if (fstat(fd, &status) != 0) {
+    error = "cannot read " + file.string() + ": " + std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = file.string() + " is not a regular file";
+  } else if (static_cast<std::uint64_t>(status.st_size) > largest_file) {
+    error = file.string() + " is larger than " + std::to_string(largest_file >> 20) + " MiB";
+  } else {
+    bytes.emplace();
+    char chunk[1 << 16];
+    for (;;) {
+      ssize_t got = read(fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = "cannot read " + file.string() + ": " + std::strerror(errno);
+        bytes.reset();
+        break;
+      }
+      if (got == 0) break;
+      bytes->append(chunk, static_cast<std::size_t>(got));
+      if (bytes->size() > largest_file) {
+        error = file.string() + " is larger than " + std::to_string(largest_file >> 20) + " MiB";
+        bytes.reset();
+        break;
+      }
     }
   }
+  close(fd);
+  return bytes;
+}
 
-  const std::string& error() const { return error_; }
+bool is_executable(const fs::path& file) {
+  struct stat status {};
+  return stat(file.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
+}
+
+std::string padded(int number, std::size_t width) {
+  std::string digits = std::to_string(number);
+  return std::string(width - std::min(width, digits.size()), '0') + digits;
+}
+
+// The files of the package, in the order they are written.
+class package_builder {
+ public:
+  void add(std::string path, std::string bytes, bool executable = false) {
+    files_.push_back({std::move(path), std::move(bytes), executable});
+  }
+
+  void add_file(std::string path, const fs::path& from) {
+    if (!error_.empty()) return;
+    std::optional<std::string> bytes = read_regular(from, error_);
+    if (bytes) add(std::move(path), std::move(*bytes), is_executable(from));
+  }
+
+  // A validator folder: the build script and one source.
+  void add_validator(const std::string& folder, const std::string& source_name,
+                     std::string_view source) {
+    add(folder + "/build", std::string(package_files::build_script), true);
+    add(folder + "/" + source_name, std::string(source));
+  }
+
+  // Every file under directory/submissions/<verdict>/, keeping their paths.
+  void add_submissions(const fs::path& directory) {
+    fs::path root = directory / "submissions";
+    std::error_code failure;
+    if (!fs::is_directory(root, failure)) {
+      error_ = root.string() + " is not a directory (--submissions takes a problem directory "
+                               "holding submissions/<verdict>/)";
+      return;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, failure)) {
+      std::string name = entry.path().filename().string();
+      bool known = std::find(std::begin(verdict_folders), std::end(verdict_folders), name) !=
+                   std::end(verdict_folders);
+      if (!known || !entry.is_directory()) {
+        error_ = entry.path().string() + ": submissions/ may hold only the folders accepted, "
+                                         "wrong_answer, time_limit_exceeded and run_time_error";
+        return;
+      }
+    }
+    if (failure) {
+      error_ = "cannot read " + root.string() + ": " + failure.message();
+      return;
+    }
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(root, failure);
+         !failure && it != fs::recursive_directory_iterator(); it.increment(failure)) {
+      if (it->is_symlink() || (!it->is_directory() && !it->is_regular_file())) {
+        error_ = it->path().string() + " is not a regular file or a directory";
+        return;
+      }
+      if (it->is_regular_file()) found.push_back(it->path());
+    }
+    if (failure) {
+      error_ = "cannot read " + root.string() + ": " + failure.message();
+      return;
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& file : found)
+      add_file("submissions/" + fs::relative(file, root).generic_string(), file);
+  }
+
+  const std::vector<package_file>& files() const { return files_; }
+  std::string& error() { return error_; }
 
  private:
-  fs::path root_;
+  std::vector<package_file> files_;
   std::string error_;
 };
 
-// The digits of the largest test number: the width of every test's name.
-int name_width(const std::vector<test_case>& tests) {
-  return static_cast<int>(std::to_string(tests.back().number).size());
+// Writes the package's files under directory. The reason goes to error.
+void write_directory(const fs::path& directory, const std::vector<package_file>& files,
+                     std::string& error) {
+  for (const package_file& file : files) {
+    fs::path path = directory / file.path;
+    std::error_code failure;
+    fs::create_directories(path.parent_path(), failure);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << file.bytes;
+    out.close();
+    if (failure || !out) {
+      error = "cannot write " + path.string();
+      return;
+    }
+    if (file.executable) {
+      fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::add, failure);
+      if (failure) {
+        error = "cannot make " + path.string() + " executable: " + failure.message();
+        return;
+      }
+    }
+  }
 }
 
-std::string padded(int number, int width) {
-  std::string digits = std::to_string(number);
-  return std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
+void write_zip(const fs::path& archive, const std::vector<package_file>& files,
+               std::string& error) {
+  zip_writer zip(archive);
+  for (const package_file& file : files) zip.add(file.path, file.bytes, file.executable);
+  zip.finish();
+  error = zip.error();
+}
+
+int usage(const std::string& message) {
+  std::cerr << "judge export: " << message << "\n(see judge export --help)\n";
+  return usage_error;
 }
 
 int fail(const std::string& message) {
   std::cerr << "judge export: " << message << '\n';
-  return 1;
+  return not_written;
 }
 
 }  // namespace
 
 int export_command(const std::vector<std::string>& arguments) {
-  std::optional<export_options> options = parse(arguments);
-  if (!options) {
-    bool help = arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h");
-    (help ? std::cout : std::cerr) << usage;
-    return help ? 0 : 2;
+  export_options options = parse(arguments);
+  if (options.help) {
+    std::cout << help;
+    return 0;
   }
-  fs::path package_path = options->package.lexically_normal();
+  if (!options.error.empty()) return usage(options.error);
+  fs::path package_path = options.package.lexically_normal();
   if (package_path.filename().empty()) package_path = package_path.parent_path();
-  std::string package_name = package_path.filename().string();
-  if (!is_package_name(package_name)) {
-    std::cerr << "judge export: the package directory's name \"" << package_name
-              << "\" must be made of lower-case letters and digits only\n";
-    return 2;
-  }
+  std::string problem = check_values(options, package_path.filename().string());
+  if (!problem.empty()) return usage(problem);
   std::error_code failure;
-  bool existed = fs::exists(options->package, failure);
-  if (existed && !(fs::is_directory(options->package) && fs::is_empty(options->package))) {
-    std::cerr << "judge export: " << options->package.string()
-              << " exists and is not an empty directory\n";
-    return 2;
-  }
+  bool existed = fs::exists(options.package, failure);
+  if (existed && !(fs::is_directory(options.package) && fs::is_empty(options.package)))
+    return usage(options.package.string() + " exists and is not an empty directory");
 
   std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(options->test_set, error);
-  if (!tests) return fail(error);
-  if (tests->empty()) return fail(options->test_set.string() + " holds no tests");
+  test_set_listing listing = list_test_set(options.test_set);
+  if (!listing.error.empty()) return fail(listing.error);
+  const std::vector<test_case>* tests = &listing.tests;
+  if (tests->empty()) return fail(options.test_set.string() + " holds no tests");
+  std::set<int> numbers;
   for (const test_case& test : *tests) {
-    if (test.problem_input.empty() || test.reference.empty())
-      return fail("test " + std::to_string(test.number) + " has no " +
-                  (test.problem_input.empty() ? "problem input" : "reference answer"));
+    if (!test.fault.empty()) return fail("test " + std::to_string(test.number) + ": " + test.fault);
+    numbers.insert(test.number);
   }
-  std::vector<std::vector<fs::path>> sources;
-  for (const char* folder : source_folders) {
-    sources.push_back(source_files(options->sources / folder, error));
-    if (!error.empty()) return fail(error + " (give the project's tree with --sources DIR)");
+  for (int sample : options.samples) {
+    if (!numbers.count(sample))
+      return usage("--samples names test " + std::to_string(sample) + ", which " +
+                   options.test_set.string() + " does not hold");
   }
-  for (const lint_fault& fault : lint_test_set(options->test_set))
-    std::cerr << "judge export: warning: " << describe(fault) << '\n';
+  bool legacy = options.format == package_format::legacy;
+  package_builder package;
+  package.add("problem.yaml", problem_yaml(options.metadata, options.format));
+  if (legacy && options.metadata.time_limit)
+    package.add(".timelimit", yaml_seconds(*options.metadata.time_limit) + "\n");
+  if (std::optional<std::string> testdata = testdata_yaml(options.metadata, options.format))
+    package.add("data/testdata.yaml", *testdata);
+  std::size_t width = std::to_string(tests->back().number).size();
+  for (const test_case& test : *tests) {
+    std::string base = std::string(options.samples.count(test.number) ? "data/sample/"
+                                                                       : "data/secret/") +
+                       padded(test.number, width);
+    package.add_file(base + ".in", test.problem_input);
+    package.add_file(base + ".ans", test.reference);
+  }
+  package.add_validator(legacy ? "output_validators/korlane" : "output_validator",
+                        "korlane_validator.cpp", package_files::output_validator_source);
+  package.add_validator("input_validators/korlane", "korlane_input_validator.cpp",
+                        package_files::input_validator_source);
+  if (options.submissions) package.add_submissions(*options.submissions);
+  if (!package.error().empty()) return fail(package.error());
+  // Every file of the test set is known to be a regular file by now.
+  for (const std::string& fault : describe(lint_test_set(options.test_set)))
+    std::cerr << "judge export: warning: " << fault << '\n';
 
-  package_writer package(options->package);
-  package.write("problem.yaml", "name: " + yaml_quoted(options->name) + "\nvalidation: custom\n");
-  int width = name_width(*tests);
-  for (const test_case& test : *tests) {
-    fs::path base = fs::path("data") / "secret" / padded(test.number, width);
-    package.copy(test.problem_input, base.string() + ".in");
-    package.copy(test.reference, base.string() + ".ans");
+  write_directory(options.package, package.files(), error);
+  if (error.empty() && options.zip) write_zip(*options.zip, package.files(), error);
+  if (!error.empty()) {
+    // Nothing half-written is left: the directory was empty or did not exist.
+    if (!existed) fs::remove_all(options.package, failure);
+    for (const fs::directory_entry& entry : fs::directory_iterator(options.package, failure))
+      fs::remove_all(entry.path(), failure);
+    return fail(error);
   }
-  fs::path validator = fs::path("output_validators") / validator_name;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    for (const fs::path& file : sources[i])
-      package.copy(file, validator / source_folders[i] / file.filename());
-  }
-  package.write(validator / "build", build_script, true);
-  package.write(validator / "run", run_script, true);
-  if (!package.error().empty()) {
-    if (!existed) fs::remove_all(options->package, failure);
-    return fail(package.error());
-  }
-  std::cout << "judge export: wrote " << options->package.string() << " with " << tests->size()
-            << (tests->size() == 1 ? " test\n" : " tests\n");
-  return 0;
+  std::size_t samples = options.samples.size();
+  std::cout << "judge export: wrote " << options.package.string() << " with " << tests->size()
+            << (tests->size() == 1 ? " test" : " tests");
+  if (samples > 0) std::cout << " (" << samples << (samples == 1 ? " sample)" : " samples)");
+  if (options.zip) std::cout << " and " << options.zip->string();
+  std::cout << '\n';
+  return written;
 }
 
 }  // namespace judge

@@ -1,24 +1,37 @@
 // `judge export`: a test set as a problem package that judging systems of
-// the problem package format import.
+// the problem package format (DOMjudge, problemtools, BAPCtools) import.
 //
-//   judge export TESTSET OUTDIR [--name NAME] [--sources DIR]
+//   judge export TESTSET OUTDIR [--format legacy|2023-07] [--zip FILE]
+//                [--name NAME] [--author NAME]... [--license L]
+//                [--rights-owner R] [--time-limit S] [--samples N,N...]
+//                [--submissions DIR] [--keep-lf]
 //
 // OUTDIR, which must not exist or be empty, and whose name is made of
 // lower-case letters and digits only (the package's short name), receives:
 //
-//   problem.yaml                  the name and "validation: custom"
-//   data/secret/<n>.in, <n>.ans   each test's problem input and reference
-//                                 answer, byte for byte; n is padded with
-//                                 zeros so that the name order is the
-//                                 numeric order
-//   output_validators/korlane/    build and run scripts and the sources of
-//                                 common/, checker/ and judge/: build
-//                                 compiles the checker and the judge with
-//                                 $CXX and $CXXFLAGS (default g++ -O2), run
-//                                 calls `judge validator` (adapters.h)
+//   problem.yaml            the metadata (package_metadata.h tells which
+//                           option fills which field); the uuid is derived
+//                           from the short name and the name, so the same
+//                           export gives the same uuid
+//   .timelimit              legacy only, with --time-limit
+//   data/testdata.yaml      2023-07 only, with --keep-lf
+//   data/sample/<n>.in/.ans the tests named by --samples
+//   data/secret/<n>.in/.ans every other test, byte for byte; n is padded with
+//                           zeros so that the name order is the numeric order
+//   output_validators/korlane/ (legacy) or output_validator/ (2023-07):
+//                           `build` and one self-contained C++ source of the
+//                           checker with the output validator adapter;
+//                           build compiles it into `run`
+//   input_validators/korlane/ `build` and one C++ source of the lint's
+//                           check of a problem input, compiled the same way
+//   submissions/<verdict>/  with --submissions DIR: what DIR/submissions holds
+//                           in accepted, wrong_answer, time_limit_exceeded and
+//                           run_time_error
 //
-// The sources come from the tree this program was built from, or from
-// --sources DIR. The test set is linted first and its faults are shown as
+// Each validator folder is flat: plain files only, so that a system that
+// flattens it, copies it or builds in it as another user loses nothing.
+// --zip FILE also writes the package as a ZIP archive with problem.yaml at
+// its root. The test set is linted first and its faults are shown as
 // warnings; a test without its problem input or its reference answer stops
 // the export. Exit status 0 when the package was written, 1 when it could
 // not be, 2 for a wrong command line.

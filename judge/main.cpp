@@ -30,9 +30,11 @@ constexpr subcommand subcommands[] = {
     {"lint", "lint TESTSET", judge::lint_command},
     {"validator", "validator input_file judge_answer feedback_dir [args] < team_output",
      judge::validator_command},
-    {"testlib", "testlib input output answer", judge::testlib_command},
+    {"testlib", "testlib [--testset T] [--group G] input output answer [report [-appes]]",
+     judge::testlib_command},
     {"cms", "cms input correct_output user_output", judge::cms_command},
-    {"export", "export TESTSET OUTDIR [--name NAME] [--sources DIR]", judge::export_command},
+    {"export", "export TESTSET OUTDIR [--format legacy|2023-07] [--zip FILE] [options]",
+     judge::export_command},
     {"verify", "verify PROBLEM [options]", judge::verify_command},
     {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",
      judge::reference_command},
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string_view name = argv[1];
+  if (name == "--version") return std::cout << "judge 1.0\n", 0;
   if (name == "--help" || name == "-h" || name == "help") {
     print_usage(std::cout);
     return 0;

@@ -303,11 +303,10 @@ int reference_command(const std::vector<std::string>& arguments) {
     return 2;
   }
   if (options.solver.empty()) options.solver = default_solver_path();
-  std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(options.test_set, error);
-  if (!tests) {
-    std::cerr << "judge reference: " << error << '\n';
-    return 1;
+  test_set_listing listing = list_test_set(options.test_set);
+  if (!listing.error.empty()) {
+    std::cerr << "judge reference: " << listing.error << '\n';
+    return 2;
   }
   fs::path destination = options.in_place ? options.test_set : *options.out;
 
@@ -323,7 +322,7 @@ int reference_command(const std::vector<std::string>& arguments) {
 
   std::vector<planned_reference> planned;
   int refused = 0;
-  for (const test_case& test : *tests) {
+  for (const test_case& test : listing.tests) {
     if (test.problem_input.empty()) continue;
     std::string name = "test " + std::to_string(test.number);
     std::string test_error;

@@ -12,10 +12,9 @@ namespace judge {
 reference_check check_references(const std::filesystem::path& test_set,
                                  const std::filesystem::path& checker) {
   reference_check checked;
-  std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(test_set, error);
-  if (!tests) {
-    checked.error = error;
+  test_set_listing listing = list_test_set(test_set);
+  if (!listing.error.empty()) {
+    checked.error = listing.error;
     return checked;
   }
   std::string pattern = (std::filesystem::temp_directory_path() / "judge-lint-XXXXXX").string();
@@ -24,7 +23,7 @@ reference_check check_references(const std::filesystem::path& test_set,
     return checked;
   }
   const std::filesystem::path scratch = pattern;
-  for (const test_case& test : *tests) {
+  for (const test_case& test : listing.tests) {
     if (test.problem_input.empty() || test.reference.empty()) continue;
     std::filesystem::path directory = scratch / std::to_string(test.number);
     std::error_code failure;

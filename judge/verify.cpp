@@ -565,11 +565,11 @@ int verify_command(const std::vector<std::string>& arguments) {
     fs::path directory = fs::absolute(options.problem) / "data" / name;
     std::error_code failure;
     if (name == std::string_view("sample") && !fs::exists(directory, failure)) continue;
-    std::string error;
-    std::optional<std::vector<test_case>> tests = list_test_set(directory, error);
-    if (!tests || tests->empty()) {
+    test_set_listing listing = list_test_set(directory);
+    if (!listing.error.empty() || listing.tests.empty()) {
       std::cerr << "judge verify: " << (options.problem / "data" / name).string() << ": "
-                << (tests ? "no tests (<n>.in with <n>.ans)" : error) << '\n';
+                << (listing.error.empty() ? "no tests (<n>.in with <n>.ans)" : listing.error)
+                << '\n';
       return 2;
     }
     data.push_back({name, directory});

@@ -68,8 +68,13 @@ TEST(JudgeRunReasons, EveryRowSaysWhy) {
     auto row = rows.find(static_cast<int>(i + 1));
     ASSERT_NE(row, rows.end()) << run.standard_output;
     EXPECT_EQ(row->second.first, test.verdict);
-    EXPECT_EQ(masked_location(row->second.second), test.message);
-    EXPECT_NE(masked_location(json).find(json_quoted(test.message)), std::string::npos) << json;
+    // With --answers, a missing answer is named by its path instead.
+    std::string message =
+        test.answer ? test.message
+                    : "no answer: answers/" + std::to_string(i + 1) +
+                          ".out: cannot be opened: No such file or directory";
+    EXPECT_EQ(masked_location(row->second.second), message);
+    EXPECT_NE(masked_location(json).find(json_quoted(message)), std::string::npos) << json;
   }
 }
 

@@ -1,0 +1,36 @@
+// The organiser's choice of how a contestant's line ends reach the checker.
+//
+// The checker reads lines ended by CR LF. A contestant on a judging system of
+// today writes LF alone, which the checker would read as an ordinary byte:
+// every such answer would be rejected. So the adapters turn each LF that does
+// not follow a CR into CR LF before the checker reads the answer, unless the
+// organiser asks for the answer as written. A CR LF, a lone CR and every
+// other byte pass unchanged, so an answer already in CR LF is read exactly as
+// it was written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace judge {
+
+enum class line_ends {
+  lf_to_crlf,  // each lone LF becomes CR LF (the default)
+  as_written,  // the bytes unchanged
+};
+
+// Converts a stream of bytes given in pieces: the CR that ends one piece
+// counts for the LF that begins the next.
+class line_end_converter {
+ public:
+  explicit line_end_converter(line_ends mode) : mode_(mode) {}
+
+  // The converted bytes of the next piece.
+  std::string convert(std::string_view piece);
+
+ private:
+  line_ends mode_;
+  bool after_cr_ = false;
+};
+
+}  // namespace judge

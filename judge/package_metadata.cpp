@@ -1,0 +1,87 @@
+#include "package_metadata.h"
+
+#include <cstdio>
+
+namespace judge {
+
+const std::vector<std::string_view>& package_licenses() {
+  static const std::vector<std::string_view> licenses = {
+      "unknown", "public domain", "cc0", "cc by", "cc by-sa", "educational", "permission"};
+  return licenses;
+}
+
+bool is_printable_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x20 || lead == 0x7F) return false;
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                         : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next >> 6) != 0x2) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool overlong = code < smallest[length];
+    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    bool c1_control = code >= 0x80 && code <= 0x9F;
+    if (overlong || surrogate || c1_control || code > 0x10FFFF || code == 0xFEFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string yaml_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string yaml_seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+std::string problem_yaml(const problem_metadata& metadata, package_format format) {
+  bool legacy = format == package_format::legacy;
+  std::string yaml = "problem_format_version: ";
+  yaml += legacy ? "legacy\n" : "2023-07-draft\n";
+  yaml += "name: " + yaml_string(metadata.name) + "\n";
+  yaml += "uuid: " + yaml_string(metadata.uuid) + "\n";
+  if (!legacy) yaml += "type: pass-fail\n";
+  if (!metadata.authors.empty()) {
+    if (legacy) {
+      std::string joined;
+      for (const std::string& author : metadata.authors)
+        joined += (joined.empty() ? "" : ", ") + author;
+      yaml += "author: " + yaml_string(joined) + "\n";
+    } else {
+      yaml += "credits:\n  authors:\n";
+      for (const std::string& author : metadata.authors)
+        yaml += "    - " + yaml_string(author) + "\n";
+    }
+  }
+  if (!metadata.license.empty()) yaml += "license: " + yaml_string(metadata.license) + "\n";
+  if (!metadata.rights_owner.empty())
+    yaml += "rights_owner: " + yaml_string(metadata.rights_owner) + "\n";
+  if (legacy) {
+    yaml += "validation: custom\n";
+    if (metadata.keep_lf) yaml += "validator_flags: keep_lf\n";
+  } else if (metadata.time_limit) {
+    yaml += "limits:\n  time_limit: " + yaml_seconds(*metadata.time_limit) + "\n";
+  }
+  return yaml;
+}
+
+std::optional<std::string> testdata_yaml(const problem_metadata& metadata, package_format format) {
+  if (format == package_format::legacy || !metadata.keep_lf) return std::nullopt;
+  return "output_validator_flags: keep_lf\n";
+}
+
+}  // namespace judge

@@ -1,0 +1,58 @@
+// The metadata of an exported problem package: problem.yaml, and the test
+// data's settings, in either version of the problem package format.
+//
+// Which option of `judge export` fills which field:
+//
+//   option            legacy                     2023-07
+//   --name            name                       name
+//   (always)          uuid                       uuid
+//   --author (each)   author, joined by ", "     credits: authors (a list)
+//   --license         license                    license
+//   --rights-owner    rights_owner               rights_owner
+//   --time-limit      the file .timelimit        limits: time_limit
+//   --keep-lf         validator_flags: keep_lf   data/testdata.yaml:
+//                                                output_validator_flags: keep_lf
+//   (always)          validation: custom         (the output_validator folder)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace judge {
+
+enum class package_format { legacy, v2023_07 };
+
+struct problem_metadata {
+  std::string name;
+  std::string uuid;
+  std::vector<std::string> authors;
+  std::string license;       // empty: not given
+  std::string rights_owner;  // empty: not given
+  std::optional<double> time_limit;
+  bool keep_lf = false;
+};
+
+// The licences the format knows.
+const std::vector<std::string_view>& package_licenses();
+
+// Whether text is valid UTF-8 without control characters: what a field of
+// problem.yaml may hold.
+bool is_printable_text(std::string_view text);
+
+// text as a YAML double-quoted scalar: '"' and '\' escaped, everything else
+// as it is (text must be printable, see is_printable_text).
+std::string yaml_string(std::string_view text);
+
+// The time limit as YAML and .timelimit write it: "2", "1.5".
+std::string yaml_seconds(double seconds);
+
+// The text of problem.yaml.
+std::string problem_yaml(const problem_metadata& metadata, package_format format);
+
+// The text of data/testdata.yaml, or nothing when the format does not need
+// one for these settings.
+std::optional<std::string> testdata_yaml(const problem_metadata& metadata, package_format format);
+
+}  // namespace judge
