@@ -666,7 +666,9 @@ TEST(JudgeRun, TheTableShowsTheLastLineOfStandardErrorAndTheJsonAllOfIt) {
        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
        "xxxend\\n"},
   };
-  std::string python;
+  rows.push_back({"more than is kept of its start",
+                  {"sh", "-c", "yes 'a line of noise' | head -c 200000 >&2; echo 'the end' >&2; exit 1"},
+                  "stderr: the end", "noise", "a line of noise\\nthe end\\n\"}"});
   if (!testing_support::run_program("/bin/sh", {"-c", "command -v python3"}, scratch.path())
            .standard_output.empty()) {
     rows.push_back({"a Python program that raises",
