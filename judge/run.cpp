@@ -151,6 +151,7 @@ test_set_run judge_test_set(const run_options& options,
   if (options.keep && !result.stopped) {
     result.kept_scratch = scratch.path();
   } else {
+    scratch.keep(false);  // a stopped run leaves nothing behind
     scratch.remove();
   }
   result.scratch_left = scratch.leftovers();

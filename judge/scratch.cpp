@@ -318,6 +318,9 @@ scratch_space::~scratch_space() {
 }
 
 void scratch_space::remove() {
+  // Held throughout, so that the end on a signal waits for a removal under
+  // way instead of cutting it short.
+  std::lock_guard<std::mutex> hold(registry_lock);
   if (keep_ || descriptor_ < 0 || path_.empty()) return;
   make_usable(descriptor_);
   note(empty_directory(descriptor_, path_));
@@ -349,10 +352,9 @@ bool scratch_space_exists() noexcept {
 
 void remove_every_scratch_space() noexcept {
   // Not async-signal-safe: called from a thread that watches for signals.
-  std::unique_lock<std::mutex> hold(registry_lock, std::try_to_lock);
-  if (!hold.owns_lock()) return;
+  std::lock_guard<std::mutex> hold(registry_lock);
   for (scratch_space* space : registry) {
-    if (space->kept() || space->descriptor() < 0) continue;
+    if (space->descriptor() < 0 || space->path().empty()) continue;
     empty_directory(space->descriptor(), space->path());
     rmdir(space->path().c_str());
   }

@@ -74,7 +74,7 @@ class scratch_space {
 
   // Whether its directories are kept at the end and no test's is freed.
   bool kept() const { return keep_; }
-  void keep() { keep_ = true; }
+  void keep(bool kept = true) { keep_ = kept; }
 
   // Removes it now, unless kept; later calls do nothing.
   void remove();
@@ -97,8 +97,9 @@ class scratch_space {
 // Whether a scratch_space exists now.
 bool scratch_space_exists() noexcept;
 
-// Removes the scratch directories of every scratch_space still existing.
-// For the end of the process on a signal, once every program is killed.
+// Removes the scratch directories of every scratch_space still existing,
+// kept ones too. For the end of the process on a signal, once every program
+// is killed.
 void remove_every_scratch_space() noexcept;
 
 }  // namespace judge
