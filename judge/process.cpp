@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -190,17 +192,39 @@ bool main_process_ended(pid_t process) {
 // input, and the signals the harness was started ignoring are noted, so that
 // each program gets them back at their defaults (SIGPIPE always, since a
 // library may come to ignore it later).
+//
+// And whether a child can start with the harness's descriptor table shared
+// rather than copied: a copy takes a reference to every descriptor of every
+// thread, and exec drops them again, which costs each start in proportion to
+// all that the harness holds open and makes the threads' starts contend. A
+// sharing child makes a table of its own with its standard streams alone
+// (close_range with CLOSE_RANGE_UNSHARE) and opens its streams anew through
+// /proc/<harness>/fd/<n>; where either cannot be had, the table is copied.
 struct start_setup {
   int null_input = -1;
   std::array<int, 8> reset_signals{};
   std::size_t reset_count = 0;
+  bool share_descriptors = false;
+  pid_t harness = 0;
 };
+
+// "/proc/<process>/fd/<descriptor>" into path, which holds 64 bytes.
+void descriptor_path(char* path, pid_t process, int descriptor) {
+  std::snprintf(path, 64, "/proc/%d/fd/%d", static_cast<int>(process), descriptor);
+}
 
 const start_setup& setup_starts() {
   static const start_setup setup = [] {
     start_setup made;
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    made.harness = getpid();
     made.null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    char probe[64];
+    descriptor_path(probe, made.harness, made.null_input);
+    int reopened = open(probe, O_RDONLY | O_CLOEXEC);
+    // close_range over an empty range tells whether the call exists.
+    made.share_descriptors = reopened >= 0 && syscall(SYS_close_range, ~0U, ~0U, 0) == 0;
+    if (reopened >= 0) close(reopened);
     made.reset_signals[made.reset_count++] = SIGPIPE;
     for (int signal_number : {SIGXFSZ, SIGXCPU, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
       struct sigaction current {};
@@ -224,6 +248,11 @@ struct child_plan {
   int input = -1;
   int output = -1;
   int error_output = -1;
+  // With a shared table: where the child opens its streams anew.
+  char input_path[64] = "/dev/null";
+  char output_path[64] = {};
+  char error_path[64] = {};
+  int input_flags = O_RDONLY;
   int failure = 0;  // set by the child when it could not start the program
 };
 
@@ -238,6 +267,16 @@ void set_limit(int resource, std::uint64_t value) {
 bool place_stream(int from, int to) {
   if (from == to) return fcntl(to, F_SETFD, 0) == 0;
   return dup2(from, to) == to;
+}
+
+// Opens path as the descriptor target, in a table of the child's own.
+bool reopen_stream(const char* path, int flags, int target) {
+  int opened = open(path, flags);
+  if (opened < 0) return false;
+  if (opened == target) return true;
+  bool placed = dup2(opened, target) == target;
+  close(opened);
+  return placed;
 }
 
 // The child's start routine, on its own stack, in the harness's memory,
@@ -259,9 +298,19 @@ extern "C" int start_child(void* argument) {
   for (std::size_t i = 0; i < plan->setup->reset_count; ++i) {
     signal(plan->setup->reset_signals[i], SIG_DFL);
   }
-  int input = plan->input >= 0 ? plan->input : plan->setup->null_input;
-  if (input < 0 || !place_stream(input, 0) || !place_stream(plan->output, 1) ||
-      !place_stream(plan->error_output, 2) || chdir(plan->directory) != 0) {
+  bool placed = false;
+  if (plan->setup->share_descriptors) {
+    // A table of its own with 0, 1 and 2 alone, then each stream opened anew.
+    placed = syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_UNSHARE) == 0 &&
+             reopen_stream(plan->input_path, plan->input_flags, 0) &&
+             reopen_stream(plan->output_path, O_WRONLY, 1) &&
+             reopen_stream(plan->error_path, O_WRONLY, 2);
+  } else {
+    int input = plan->input >= 0 ? plan->input : plan->setup->null_input;
+    placed = input >= 0 && place_stream(input, 0) && place_stream(plan->output, 1) &&
+             place_stream(plan->error_output, 2);
+  }
+  if (!placed || chdir(plan->directory) != 0) {
     plan->failure = errno;
     _exit(127);
   }
@@ -283,8 +332,9 @@ pid_t start_program(child_plan& plan) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  pid_t child = clone(start_child, stack.get() + child_stack_bytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                      &plan);
+  int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+  if (plan.setup->share_descriptors) flags |= CLONE_FILES;
+  pid_t child = clone(start_child, stack.get() + child_stack_bytes, flags, &plan);
   int clone_error = errno;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = clone_error;
@@ -394,6 +444,14 @@ process_result run_process(const std::vector<std::string>& command,
   plan.input = streams.input;
   plan.output = capture_output ? output.write_end : streams.output;
   plan.error_output = error_output.write_end;
+  if (setup.share_descriptors) {
+    if (plan.input >= 0) {
+      descriptor_path(plan.input_path, setup.harness, plan.input);
+      plan.input_flags = O_RDONLY;
+    }
+    descriptor_path(plan.output_path, setup.harness, plan.output);
+    descriptor_path(plan.error_path, setup.harness, plan.error_output);
+  }
 
   clock_type::time_point started = clock_type::now();
   pid_t child = start_program(plan);

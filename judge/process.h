@@ -9,9 +9,10 @@
 // program that floods its output costs no memory.
 //
 // It is started the cheap way: clone(CLONE_VM | CLONE_VFORK), the child
-// sharing the harness's memory and running a short routine of plain system
-// calls (its process group, its limits, its standard streams, its
-// directory) before exec, while the calling thread waits. No copy of the
+// sharing the harness's memory (and its descriptor table, until it makes one
+// of its own holding its standard streams alone) and running a short routine
+// of plain system calls (its process group, its limits, its standard
+// streams, its directory) before exec, while the calling thread waits. No copy of the
 // multithreaded harness is ever made, and the limits are in place before
 // the program's first instruction (which posix_spawn could not give:
 // setrlimit has no place in it, and prlimit after the start comes too late).
@@ -58,7 +59,9 @@ struct process_limits {
 };
 
 // Where the program's standard input comes from and its standard output
-// goes, instead of /dev/null and a pipe. The descriptors stay the caller's.
+// goes, instead of /dev/null and a pipe. The descriptors stay the caller's;
+// the program may get the files opened anew through /proc (see process.cpp),
+// so it reads and writes them from their start, whatever the caller's offset.
 struct process_streams {
   int input = -1;   // read as standard input; -1: /dev/null
   int output = -1;  // written as standard output; -1: captured
