@@ -148,6 +148,8 @@ std::filesystem::path test_directories::checker_directory(int number, std::strin
   }
   std::filesystem::path path = space_.path();
   if (space_.kept()) path /= worker_name_;
+  // Where no program runs, nothing can have moved the space around it.
+  if (!programs_run_) return path / checker_name_;
   return path_of(checker_, path / checker_name_);
 }
 
