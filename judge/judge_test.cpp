@@ -47,6 +47,11 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
+// A time limit for a message: "2 s", "0.25 s".
+std::string time_text(std::optional<std::chrono::nanoseconds> limit) {
+  return seconds_text(std::chrono::duration<double>(limit.value_or(0s)).count());
+}
+
 // Judges how the program ended; nothing when it finished cleanly.
 std::optional<test_report> program_failure(const process_result& run,
                                            const test_settings& settings) {
@@ -59,34 +64,32 @@ std::optional<test_report> program_failure(const process_result& run,
       return report;
     case process_ending::wall_limit:
       report.result = verdict::time_limit;
-      report.message = "wall-clock limit of " + seconds_text(std::chrono::duration<double>(limits.wall.value_or(0s)).count()) + " exceeded";
+      report.message = "wall-clock limit of " + time_text(limits.wall) + " exceeded";
       return report;
     case process_ending::cpu_limit:
       report.result = verdict::time_limit;
-      report.message = "CPU-time limit of " + seconds_text(std::chrono::duration<double>(limits.cpu.value_or(0s)).count()) + " exceeded";
+      report.message = "CPU-time limit of " + time_text(limits.cpu) + " exceeded";
       return report;
     case process_ending::signalled:
       if (run.signal == SIGXFSZ) {
         report.result = verdict::runtime_error;
-        report.message = "wrote a file beyond the output limit of " +
-                         size_text(limits.file_bytes.value_or(0));
+        report.message =
+            "wrote a file beyond the output limit of " + size_text(limits.file_bytes.value_or(0));
         return report;
       }
       report.message = "killed by signal " + std::to_string(run.signal) + " (" +
-                       std::string(sigabbrev_np(run.signal) ? sigabbrev_np(run.signal) : "?") +
-                       ")";
+                       std::string(sigabbrev_np(run.signal) ? sigabbrev_np(run.signal) : "?") + ")";
       break;
     case process_ending::exited:
       if (run.exit_status == 0) return std::nullopt;
       report.message = "exit status " + std::to_string(run.exit_status);
       break;
   }
-  bool memory_exhausted =
-      limits.memory_bytes && run.peak_memory_bytes >= *limits.memory_bytes / 2;
+  bool memory_exhausted = limits.memory_bytes && run.peak_memory_bytes >= *limits.memory_bytes / 2;
   report.result = memory_exhausted ? verdict::memory_limit : verdict::runtime_error;
   if (memory_exhausted) {
-    report.message = "out of memory under the limit of " + size_text(*limits.memory_bytes) +
-                     "; " + report.message;
+    report.message = "out of memory under the limit of " + size_text(*limits.memory_bytes) + "; " +
+                     report.message;
   }
   return report;
 }
@@ -96,8 +99,8 @@ std::optional<test_report> program_failure(const process_result& run,
 std::string place_problem_input(const std::filesystem::path& source, int directory) {
   test_file input = read_test_file(source);
   if (!input.error.empty()) return input.error;
-  descriptor out(openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0644));
+  descriptor out(
+      openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.get() < 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
   if (!write_all(out.get(), input.bytes)) {
     return std::string("cannot place the problem input: ") + std::strerror(errno);
@@ -159,7 +162,8 @@ int open_output_file(int directory) {
 bool name_output_file(int file, int directory, const char* name) {
   std::string self = "/proc/self/fd/" + std::to_string(file);
   if (linkat(AT_FDCWD, self.c_str(), directory, name, AT_SYMLINK_FOLLOW) == 0) return true;
-  descriptor copy(openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  descriptor copy(
+      openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (copy.get() < 0) return false;
   char block[65536];
   for (off_t at = 0;;) {
@@ -168,13 +172,15 @@ bool name_output_file(int file, int directory, const char* name) {
     if (got < 0) return false;
     if (got == 0) return true;
     at += got;
-    if (!write_all(copy.get(), std::string_view(block, static_cast<std::size_t>(got)))) return false;
+    if (!write_all(copy.get(), std::string_view(block, static_cast<std::size_t>(got))))
+      return false;
   }
 }
 
 // Writes bytes as the file name in directory, for --keep.
 void write_kept_file(int directory, const char* name, const std::string& bytes) {
-  descriptor out(openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  descriptor out(
+      openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() >= 0) write_all(out.get(), bytes);
 }
 
@@ -184,17 +190,20 @@ std::optional<test_report> run_program(const test_case& test, const test_setting
                                        test_directories& directories, checker_files& files,
                                        test_report& report) {
   std::string error = directories.prepare_program_directory(test.number);
-  if (error.empty()) error = place_problem_input(test.problem_input, directories.program_descriptor());
+  if (error.empty())
+    error = place_problem_input(test.problem_input, directories.program_descriptor());
   if (!error.empty()) {
     report.message = error;
     return report;
   }
   int program_directory = directories.program_descriptor();
   process_streams streams;
-  descriptor input(settings.stdio ? openat(program_directory, "korlane.in", O_RDONLY | O_CLOEXEC) : -1);
+  descriptor input(settings.stdio ? openat(program_directory, "korlane.in", O_RDONLY | O_CLOEXEC)
+                                  : -1);
   descriptor output(settings.stdio ? open_output_file(directories.worker_descriptor()) : -1);
   if (settings.stdio && (input.get() < 0 || output.get() < 0)) {
-    report.message = std::string("cannot make the program's standard streams: ") + std::strerror(errno);
+    report.message =
+        std::string("cannot make the program's standard streams: ") + std::strerror(errno);
     return report;
   }
   streams.input = input.get();
@@ -212,7 +221,8 @@ std::optional<test_report> run_program(const test_case& test, const test_setting
   report.standard_error = run.standard_error;
   if (run.output_cut) report.standard_error_end = run.standard_error_tail;
   if (directories.kept()) {
-    if (!settings.stdio) write_kept_file(directories.worker_descriptor(), "stdout", run.standard_output);
+    if (!settings.stdio)
+      write_kept_file(directories.worker_descriptor(), "stdout", run.standard_output);
     write_kept_file(directories.worker_descriptor(), "stderr", run.standard_error);
   }
   if (std::optional<test_report> failed = program_failure(run, settings)) {
@@ -227,7 +237,8 @@ std::optional<test_report> run_program(const test_case& test, const test_setting
   }
   if (settings.stdio) {
     if (!name_output_file(output.get(), directories.worker_descriptor(), "stdout")) {
-      report.message = std::string("cannot keep the program's standard output: ") + std::strerror(errno);
+      report.message =
+          std::string("cannot keep the program's standard output: ") + std::strerror(errno);
       return report;
     }
     files.answer = directories.worker_path() / "stdout";

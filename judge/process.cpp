@@ -1,13 +1,13 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,9 +148,7 @@ void pump(std::array<capture, 2>& captures, int timeout_ms, int exit_watch = -1)
 // A descriptor that becomes readable when the process ends, so that its end
 // is seen at once rather than at the next look at its clocks; -1 where the
 // system has none.
-int watch_exit(pid_t process) {
-  return static_cast<int>(syscall(SYS_pidfd_open, process, 0));
-}
+int watch_exit(pid_t process) { return static_cast<int>(syscall(SYS_pidfd_open, process, 0)); }
 
 // User and system time of a running process and of the children it has
 // waited for, from /proc; 0 when it cannot be read.
@@ -416,10 +414,10 @@ process_result run_process(const std::vector<std::string>& command,
   // is searched for in PATH.
   bool is_path = command[0].find('/') != std::string::npos;
   std::error_code no_directory;
-  std::filesystem::path program =
-      !is_path ? find_program(command[0], result.start_error)
-      : command[0].front() == '/' ? std::filesystem::path(command[0])
-                                  : std::filesystem::absolute(command[0], no_directory);
+  std::filesystem::path program = !is_path ? find_program(command[0], result.start_error)
+                                  : command[0].front() == '/'
+                                      ? std::filesystem::path(command[0])
+                                      : std::filesystem::absolute(command[0], no_directory);
   if (program.empty()) return result;
   const start_setup& setup = setup_starts();
 
@@ -496,8 +494,8 @@ process_result run_process(const std::vector<std::string>& command,
       // Woken by output, by the end of the process, or for the next look.
       auto wait = limits.cpu ? next_cpu_look - now : std::chrono::milliseconds(100);
       if (limits.wall) wait = std::min(wait, started + *limits.wall - now);
-      int timeout_ms = static_cast<int>(
-          std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 100));
+      int timeout_ms = static_cast<int>(std::clamp<std::int64_t>(
+          std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 100));
       pump(captures, timeout_ms, exit_watch);
     }
   }
@@ -538,7 +536,8 @@ process_result run_process(const std::vector<std::string>& command,
     result.ending = *limit_hit;
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
-    result.ending = result.signal == SIGXCPU ? process_ending::cpu_limit : process_ending::signalled;
+    result.ending =
+        result.signal == SIGXCPU ? process_ending::cpu_limit : process_ending::signalled;
   } else {
     result.exit_status = WEXITSTATUS(status);
     result.ending = process_ending::exited;

@@ -69,7 +69,8 @@ struct process_streams {
 
 // A time limit of seconds, to the nanosecond.
 inline std::chrono::nanoseconds seconds_limit(double seconds) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(seconds));
 }
 
 enum class process_ending {

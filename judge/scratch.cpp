@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <linux/magic.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -270,7 +270,8 @@ std::string random_name(const std::string& prefix) {
 }
 
 std::filesystem::path path_of(int directory, const std::filesystem::path& path) {
-  struct stat by_path {}, by_descriptor {};
+  struct stat by_path {
+  }, by_descriptor{};
   if (stat(path.c_str(), &by_path) == 0 && fstat(directory, &by_descriptor) == 0 &&
       same_file(by_path, by_descriptor)) {
     return path;

@@ -42,7 +42,8 @@ int make_random_directory(int parent, const std::string& prefix, std::string& na
 // attribute: as good as a new one.
 bool clean_directory(int parent, const std::string& name, int directory) {
   static const uid_t our_user = geteuid();
-  struct stat by_name {}, by_descriptor {};
+  struct stat by_name {
+  }, by_descriptor{};
   if (fstatat(parent, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstat(directory, &by_descriptor) != 0) {
     return false;
@@ -140,7 +141,8 @@ std::filesystem::path test_directories::checker_directory(int number, std::strin
   } else {
     discard_checker();
   }
-  if (checker_ < 0 && parent >= 0) checker_ = make_random_directory(parent, "check-", checker_name_);
+  if (checker_ < 0 && parent >= 0)
+    checker_ = make_random_directory(parent, "check-", checker_name_);
   if (checker_ < 0) {
     error = "cannot make the checker's directory in " + space_.path().string() + ": " +
             std::strerror(errno);

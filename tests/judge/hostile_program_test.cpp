@@ -8,12 +8,11 @@
 // The cases that only bite without root's powers run judge as the user
 // nobody (through setpriv) when the tests run as root.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -75,8 +74,9 @@ std::string quoted(const std::string& text) {
 // reach the binaries.
 bool can_run_as_nobody() {
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
-  std::string probe = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
-                      "'test -x " JUDGE_BINARY " && test -x " CHECKER_BINARY "'";
+  std::string probe =
+      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
+      "'test -x " JUDGE_BINARY " && test -x " CHECKER_BINARY "'";
   return std::system(probe.c_str()) == 0;
 }
 
@@ -142,8 +142,8 @@ class arena {
       int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-          dup2(err, 2) < 0 || chdir(path().c_str()) != 0) {
+      if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+          chdir(path().c_str()) != 0) {
         _exit(127);
       }
       setenv("TMPDIR", temporary().c_str(), 1);
@@ -213,9 +213,11 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
       {"makes a FIFO korlane.out", "mkfifo korlane.out", "PE", false},
       {"plants links to an outside file everywhere, then a malformed answer",
        "mkdir -p ../check; for d in . .. ../check ../.. ../../*/ ../../*/*/; do "
-       "ln -s " + victim_word + " \"$d/KORLANE.OUT\"; ln -s " + victim_word +
+       "ln -s " +
+           victim_word + " \"$d/KORLANE.OUT\"; ln -s " + victim_word +
            " \"$d/KORLANE1.OUT\"; ln -s " + victim_word +
-           " \"$d/KORLANE.IN\"; done 2>/dev/null; printf '1\\r\\nSolo 5O\\r\\n50\\r\\n' > korlane.out",
+           " \"$d/KORLANE.IN\"; done 2>/dev/null; printf '1\\r\\nSolo 5O\\r\\n50\\r\\n' > "
+           "korlane.out",
        "PE", false},
       {"renames its directory after answering", answer_correctly() + "; cd .. && mv run moved",
        "AC", false},
@@ -238,10 +240,9 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
     }
     arena place(test.as_nobody && geteuid() == 0);
     place.add_tests(1);
-    std::string script = "VICTIM=" + quoted(place.victim().string()) +
-                         "; SET=" + quoted(place.set().string()) +
-                         "; REFERENCE=" + quoted((place.set() / "1.ans").string()) + "; " +
-                         test.script;
+    std::string script =
+        "VICTIM=" + quoted(place.victim().string()) + "; SET=" + quoted(place.set().string()) +
+        "; REFERENCE=" + quoted((place.set() / "1.ans").string()) + "; " + test.script;
     judge_run result = place.run({"--time-limit", "5"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, test.verdict}}))
         << result.output << result.errors;
@@ -290,7 +291,8 @@ TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
   place.add_tests(1);
   fs::path probe = place.path() / "probe";
   fs::create_directory(probe);
-  if (geteuid() != 0 || std::system(("chattr +i " + probe.string() + " 2>/dev/null").c_str()) != 0) {
+  if (geteuid() != 0 ||
+      std::system(("chattr +i " + probe.string() + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "no immutable directories here";
   }
   std::system(("chattr -i " + probe.string()).c_str());
@@ -326,8 +328,8 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
     const char* delay;  // seconds after the start, or "program" for once one runs
   };
   const row rows[] = {
-      {"SIGTERM at start-up", "TERM", "0.02"},  {"SIGINT at start-up", "INT", "0.03"},
-      {"SIGTERM in the lint pass", "TERM", "0.08"}, {"SIGHUP in the lint pass", "HUP", "0.15"},
+      {"SIGTERM at start-up", "TERM", "0.02"},        {"SIGINT at start-up", "INT", "0.03"},
+      {"SIGTERM in the lint pass", "TERM", "0.08"},   {"SIGHUP in the lint pass", "HUP", "0.15"},
       {"SIGTERM while tests run", "TERM", "program"}, {"SIGINT while tests run", "INT", "program"},
       {"SIGHUP while tests run", "HUP", "program"},
   };
@@ -339,9 +341,9 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
                            : std::string("sleep ") + test.delay;
     std::string driver = "TMPDIR=" + quoted(place.temporary().string()) + " " JUDGE_BINARY " run " +
                          quoted(place.set().string()) +
-                         " -j 4 --time-limit 20 -- /bin/sh -c 'echo $$ >> " + quoted(pids.string()) +
-                         "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " + wait +
-                         "; kill -" + test.signal + " $judge; wait $judge; echo $?";
+                         " -j 4 --time-limit 20 -- /bin/sh -c 'echo $$ >> " +
+                         quoted(pids.string()) + "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " +
+                         wait + "; kill -" + test.signal + " $judge; wait $judge; echo $?";
     FILE* shell = popen(driver.c_str(), "r");
     ASSERT_NE(shell, nullptr);
     char status[32] = {};
@@ -350,7 +352,8 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
     EXPECT_EQ(status_text, "130\n");
     EXPECT_TRUE(fs::is_empty(place.temporary()));
     std::ifstream pid_in(pids);
-    for (int pid; pid_in >> pid;) EXPECT_TRUE(ends_soon(pid)) << "program " << pid << " outlived the run";
+    for (int pid; pid_in >> pid;)
+      EXPECT_TRUE(ends_soon(pid)) << "program " << pid << " outlived the run";
   }
 }
 
@@ -372,8 +375,9 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
       "for d in . .. ../check; do ln -s \"$VICTIM\" \"$d/KORLANE.OUT\"; done "
       "2>/dev/null; printf '1\\r\\nSolo 5O\\r\\n50\\r\\n' > korlane.out",
       "rm -rf ../* 2>/dev/null; " + answer_correctly(),
-      answer_correctly() + "; i=0; while [ $i -lt 300 ]; do mkdir d && cd d || break; "
-                           "i=$((i + 1)); done",
+      answer_correctly() +
+          "; i=0; while [ $i -lt 300 ]; do mkdir d && cd d || break; "
+          "i=$((i + 1)); done",
       "(sleep 30 & echo $! >> \"$PIDS\"; sleep 30) & echo $! >> \"$PIDS\"; " + answer_correctly(),
       "exec yes",
       "yes > korlane.out",
@@ -395,7 +399,8 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
   auto started = std::chrono::steady_clock::now();
   judge_run result = place.run(
       {"-j", "8", "--time-limit", "0.5", "--wall-limit", "1", "--output-limit", "2"}, script);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(tests)) << result.output << result.errors;
   for (const auto& [number, verdict] : result.rows) {
     EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.output;
@@ -408,7 +413,8 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
   }
   EXPECT_LT(result.peak_kib, peak_memory_bound_kib) << "judge's peak resident memory";
   std::ifstream pid_in(pids);
-  for (int pid; pid_in >> pid;) EXPECT_TRUE(ends_soon(pid)) << "process " << pid << " outlived the run";
+  for (int pid; pid_in >> pid;)
+    EXPECT_TRUE(ends_soon(pid)) << "process " << pid << " outlived the run";
   RecordProperty("judge_peak_kib", static_cast<int>(result.peak_kib));
   RecordProperty("seconds", static_cast<int>(seconds * 1000));
   std::cout << "random hostile run: " << tests << " tests, seed " << seed << ", " << seconds

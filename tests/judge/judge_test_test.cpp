@@ -61,11 +61,11 @@ TEST_F(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
     verdict expected;
   };
   const row rows[] = {
-      {"korlane.out in file mode", std::string(answer) + " > korlane.out", false, verdict::accepted},
+      {"korlane.out in file mode", std::string(answer) + " > korlane.out", false,
+       verdict::accepted},
       {"standard output with stdio", answer, true, verdict::accepted},
       {"the input on standard input",
-       "tr -d '\\r' | head -n 1 | grep -qx 100 && " + std::string(answer), true,
-       verdict::accepted},
+       "tr -d '\\r' | head -n 1 | grep -qx 100 && " + std::string(answer), true, verdict::accepted},
       {"standard output is not the answer in file mode", answer, false,
        verdict::presentation_error},
       {"korlane.out is not the answer with stdio", std::string(answer) + " > korlane.out", true,
@@ -78,8 +78,8 @@ TEST_F(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
     judge::test_directories directories(space);
     for (const row& each : rows) {
       SCOPED_TRACE(each.name);
-      judge::test_report report = judge::judge_test(test(), settings_for(each.script, each.stdio),
-                                                    directories);
+      judge::test_report report =
+          judge::judge_test(test(), settings_for(each.script, each.stdio), directories);
       EXPECT_EQ(report.result, each.expected) << report.message;
     }
   }
@@ -92,7 +92,8 @@ TEST_F(JudgeTest, AKeptScratchSpaceHoldsTheTestsFilesAndStreams) {
   {
     judge::test_directories directories(space);
     judge::test_report report = judge::judge_test(
-        test(), settings_for(std::string(answer) + " > korlane.out; echo to-out; echo to-err >&2", false),
+        test(),
+        settings_for(std::string(answer) + " > korlane.out; echo to-out; echo to-err >&2", false),
         directories);
     EXPECT_EQ(report.result, verdict::accepted) << report.message;
   }

@@ -51,7 +51,8 @@ TEST(Scratch, EmptyingSurvivesDepthPermissionsAndLinks) {
     void (*make)(const fs::path& top, const fs::path& elsewhere);
   };
   const row rows[] = {
-      {"a chain 5000 deep", [](const fs::path& top, const fs::path&) { make_chain(top, 5000, 0700); }},
+      {"a chain 5000 deep",
+       [](const fs::path& top, const fs::path&) { make_chain(top, 5000, 0700); }},
       {"a chain whose bottom has no permissions",
        [](const fs::path& top, const fs::path&) { make_chain(top, 50, 0); }},
       {"directories and files without permissions",
@@ -60,15 +61,18 @@ TEST(Scratch, EmptyingSurvivesDepthPermissionsAndLinks) {
          std::ofstream(top / "a" / "b" / "c" / "f") << "x";
          for (const char* path : {"a/b/c/f", "a/b/c", "a/b", "a"}) chmod((top / path).c_str(), 0);
        }},
-      {"links to the outside", [](const fs::path& top, const fs::path& elsewhere) {
+      {"links to the outside",
+       [](const fs::path& top, const fs::path& elsewhere) {
          fs::create_directory_symlink(elsewhere, top / "to-dir");
          fs::create_symlink(elsewhere / "precious", top / "to-file");
          fs::create_directory(top / "sub");
          fs::create_directory_symlink(elsewhere, top / "sub" / "deeper");
        }},
-      {"many entries", [](const fs::path& top, const fs::path&) {
+      {"many entries",
+       [](const fs::path& top, const fs::path&) {
          for (int i = 0; i < 3000; ++i) std::ofstream(top / ("file-" + std::to_string(i)));
-         for (int i = 0; i < 100; ++i) fs::create_directories(top / ("dir-" + std::to_string(i)) / "x");
+         for (int i = 0; i < 100; ++i)
+           fs::create_directories(top / ("dir-" + std::to_string(i)) / "x");
        }},
   };
   for (const row& test : rows) {
@@ -96,7 +100,8 @@ TEST(Scratch, AMountPointIsNamedAndNotEntered) {
   std::ofstream(space / "beside") << "x";
   pid_t child = fork();
   if (child == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", (space / "mounted").c_str(), "tmpfs", 0, nullptr) != 0) {
       _exit(77);
     }
@@ -125,19 +130,22 @@ TEST(Scratch, ADirectoryIsReusedOnlyWhenVerifiablyClean) {
   };
   const row rows[] = {
       {"untouched", [](const fs::path&) {}, true},
-      {"files and directories left", [](const fs::path& d) {
+      {"files and directories left",
+       [](const fs::path& d) {
          fs::create_directories(d / "x" / "y");
          std::ofstream(d / "f") << "x";
-       }, true},
+       },
+       true},
       {"its mode changed", [](const fs::path& d) { chmod(d.c_str(), 0755); }, true},
-      {"an extended attribute set", [](const fs::path& d) {
-         setxattr(d.c_str(), "user.mark", "1", 1, 0);
-       }, false},
+      {"an extended attribute set",
+       [](const fs::path& d) { setxattr(d.c_str(), "user.mark", "1", 1, 0); }, false},
       {"renamed away", [](const fs::path& d) { fs::rename(d, d.parent_path() / "moved"); }, false},
-      {"replaced by a link", [](const fs::path& d) {
+      {"replaced by a link",
+       [](const fs::path& d) {
          fs::rename(d, d.parent_path() / "moved");
          fs::create_directory_symlink("/", d);
-       }, false},
+       },
+       false},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
@@ -152,7 +160,8 @@ TEST(Scratch, ADirectoryIsReusedOnlyWhenVerifiablyClean) {
       directories.program_gone();
       directories.finish_test();
       ASSERT_EQ(directories.prepare_program_directory(2), "");
-      struct stat before {}, after {};
+      struct stat before {
+      }, after{};
       fstat(first, &before);
       close(first);
       fstat(directories.program_descriptor(), &after);
