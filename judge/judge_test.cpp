@@ -132,13 +132,14 @@ bool readable_regular_file(int directory, const char* name) {
 // regular file counts (not a directory, a link or a FIFO of that name).
 std::optional<std::string> find_answer(int directory) {
   if (readable_regular_file(directory, "korlane.out")) return "korlane.out";
+  // Only the names that match are kept, so a flood of files costs no memory.
   std::vector<std::string> candidates;
-  for (const std::string& name : entry_names(directory)) {
+  for_each_entry(directory, [&candidates](const char* name) {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "korlane.out") candidates.push_back(name);
-  }
+  });
   std::sort(candidates.begin(), candidates.end());
   for (const std::string& name : candidates) {
     if (readable_regular_file(directory, name.c_str())) return name;

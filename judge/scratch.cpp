@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace judge {
@@ -227,22 +228,20 @@ removal remove_entry(int parent, const std::string& name, const std::filesystem:
   return result;
 }
 
-std::vector<std::string> entry_names(int directory) {
-  std::vector<std::string> names;
+void for_each_entry(int directory, const std::function<void(const char* name)>& visit) {
   int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return names;
+  if (listing < 0) return;
   DIR* stream = fdopendir(listing);
   if (stream == nullptr) {
     close(listing);
-    return names;
+    return;
   }
   while (dirent* entry = readdir(stream)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      names.emplace_back(entry->d_name);
+      visit(entry->d_name);
     }
   }
   closedir(stream);
-  return names;
 }
 
 bool directory_is_empty(int directory) {

@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ removal empty_directory(int directory, const std::filesystem::path& path);
 // under it; path names it in messages.
 removal remove_entry(int parent, const std::string& name, const std::filesystem::path& path);
 
-// Every entry name of the directory open as directory, "." and ".." left out.
-std::vector<std::string> entry_names(int directory);
+// Calls visit with each entry name of the directory open as directory, "."
+// and ".." left out, one at a time, so that a directory of any size costs no
+// memory. visit may remove the entry it is given.
+void for_each_entry(int directory, const std::function<void(const char* name)>& visit);
 
 // Whether the directory open as directory holds no entry.
 bool directory_is_empty(int directory);

@@ -101,15 +101,14 @@ void test_directories::program_gone() {
   if (space_.kept()) return;
   struct stat ours {};
   if (program_ >= 0) fstat(program_, &ours);
-  for (const std::string& name : entry_names(worker_)) {
+  for_each_entry(worker_, [&](const char* name) {
     // The program's own directory stays, under whatever name it now has:
     // the answer is taken from it.
     struct stat found {};
-    bool is_ours = program_ >= 0 &&
-                   fstatat(worker_, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+    bool is_ours = program_ >= 0 && fstatat(worker_, name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
                    found.st_dev == ours.st_dev && found.st_ino == ours.st_ino;
     if (!is_ours) space_.note(remove_entry(worker_, name, space_.path() / worker_name_ / name));
-  }
+  });
 }
 
 bool test_directories::checker_directory_reusable() const {
@@ -170,11 +169,11 @@ void test_directories::finish_test() {
     if (!clean_directory(worker_, program_name, program_)) discard_worker();
   }
   if (worker_ >= 0) {
-    for (const std::string& name : entry_names(worker_)) {
-      if (name != program_name || program_ < 0) {
+    for_each_entry(worker_, [&](const char* name) {
+      if (std::strcmp(name, program_name) != 0 || program_ < 0) {
         space_.note(remove_entry(worker_, name, space_.path() / worker_name_ / name));
       }
-    }
+    });
   }
   if (checker_ >= 0) space_.note(empty_directory(checker_, space_.path() / checker_name_));
 }

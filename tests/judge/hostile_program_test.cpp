@@ -385,6 +385,8 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
       "head -c 3000000 /dev/urandom >&2; exit 3",
       "mkfifo korlane.out; ln -s /dev/zero KORLANE.OUT",
       "while :; do :; done",
+      answer_correctly() + "; i=0; while [ $i -lt 3000 ]; do : > \"f$i\"; : > \"../g$i\"; "
+                           "i=$((i + 1)); done",
   };
   constexpr int action_count = sizeof actions / sizeof actions[0];
   std::string script = "k=$(head -n 1 korlane.in | tr -d '\\r'); case $(( (k + " +
