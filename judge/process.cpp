@@ -141,7 +141,12 @@ void pump(std::array<capture, 2>& captures, int timeout_ms, int exit_watch = -1)
   }
   if (poll(watched.data(), count, timeout_ms) <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
-    if (watched[i].revents != 0 && owner[i] != nullptr) owner[i]->read_some();
+    if (watched[i].revents == 0 || owner[i] == nullptr) continue;
+    // Once every writer is gone (POLLHUP), reading on cannot block: read to
+    // the end at once rather than poll again for it.
+    bool writers_gone = (watched[i].revents & POLLHUP) != 0;
+    while (owner[i]->read_some() && writers_gone) {
+    }
   }
 }
 
