@@ -96,6 +96,14 @@ std::string test_directories::prepare_program_directory(int number) {
 void test_directories::program_gone() {
   fchmod(space_.descriptor(), 0700);
   if (worker_ < 0) return;
+  struct stat worker {};
+  if (!space_.kept() && fstat(worker_, &worker) == 0 && worker.st_nlink == 0) {
+    // The program removed its parent: the harness needs a worker's
+    // directory for this test's files all the same.
+    close_descriptor(worker_);
+    worker_ = make_random_directory(space_.descriptor(), "worker-", worker_name_);
+    return;
+  }
   fchmod(worker_, 0700);
   if (program_ >= 0) fchmod(program_, 0700);
   if (space_.kept()) return;

@@ -224,6 +224,7 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
       {"replaces its directory by a link to the test set",
        answer_correctly() + "; cd .. && mv run moved && ln -s \"$SET\" run", "AC", false},
       {"removes its directory", answer_correctly() + "; cd .. && rm -rf run", "PE", false},
+      {"removes its parent", answer_correctly() + "; cd .. && rm -rf \"$PWD\"", "PE", false},
       {"leaves a chain 1,100 deep",
        answer_correctly() + "; i=0; while [ $i -lt 1100 ]; do mkdir d && cd d || exit 1; "
                             "i=$((i + 1)); done",
@@ -268,6 +269,31 @@ TEST(HostileProgram, AProgramNamedByARelativePathStartsFromJudgesDirectory) {
     judge_run result = place.run_judge(arguments);
     EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}, {2, "AC"}}));
+  }
+}
+
+TEST(HostileProgram, AnAnswerOnStandardOutputSurvivesWhatTheProgramDoesToItsDirectories) {
+  struct row {
+    const char* name;
+    const char* damage;
+  };
+  const row rows[] = {
+      {"removes its parent", "cd .. && rm -rf \"$PWD\""},
+      {"removes everything beside it", "rm -rf ../* ../.[!.]* 2>/dev/null"},
+      {"takes the access to its parent", "chmod 000 .."},
+      {"plants a stdout beside it", "ln -s \"$VICTIM\" ../stdout; ln -s \"$VICTIM\" stdout"},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    arena place;
+    place.add_tests(1);
+    std::string script = "VICTIM=" + quoted(place.victim().string()) +
+                         "; printf '1\\r\\nSolo 50\\r\\n50\\r\\n'; " + test.damage;
+    judge_run result = place.run({"--stdio"}, script);
+    EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}}))
+        << result.output << result.errors;
+    EXPECT_FALSE(result.scratch_left) << result.errors;
+    EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
   }
 }
 
