@@ -8,6 +8,7 @@
 // The cases that only bite without root's powers run judge as the user
 // nobody (through setpriv) when the tests run as root.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -294,6 +295,26 @@ TEST(HostileProgram, AnAnswerOnStandardOutputSurvivesWhatTheProgramDoesToItsDire
         << result.output << result.errors;
     EXPECT_FALSE(result.scratch_left) << result.errors;
     EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
+  }
+}
+
+TEST(HostileProgram, AProcessThatLeavesItsGroupDoesNotStopTheRun) {
+  // Beyond the harness's reach by design (it is no sandbox), but the run
+  // must still end, with a verdict of the program's own for every test.
+  arena place;
+  place.add_tests(4);
+  const fs::path pids = place.path() / "pids";
+  judge_run result = place.run(
+      {"-j", "2", "--wall-limit", "2"},
+      answer_correctly() + "; setsid sh -c 'echo $$ >> " + quoted(pids.string()) +
+          "; exec 1>&- 2>&-; while :; do : > x$$; sleep 0.01; done' < /dev/null & sleep 0.2");
+  std::ifstream pid_in(pids);
+  int escaped = 0;
+  for (int pid; pid_in >> pid; ++escaped) kill(pid, SIGKILL);
+  EXPECT_EQ(escaped, 4) << "the processes did not leave their groups";
+  ASSERT_EQ(result.rows.size(), 4u) << result.output << result.errors;
+  for (const auto& [number, verdict] : result.rows) {
+    EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.output;
   }
 }
 
