@@ -65,7 +65,7 @@ std::string read_file(const fs::path& path) {
 }
 
 // A shell word for text.
-std::string quoted(const std::string& text) {
+std::string shell_word(const std::string& text) {
   std::string word = "'";
   for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return word + "'";
@@ -243,8 +243,8 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
     arena place(test.as_nobody && geteuid() == 0);
     place.add_tests(1);
     std::string script =
-        "VICTIM=" + quoted(place.victim().string()) + "; SET=" + quoted(place.set().string()) +
-        "; REFERENCE=" + quoted((place.set() / "1.ans").string()) + "; " + test.script;
+        "VICTIM=" + shell_word(place.victim().string()) + "; SET=" + shell_word(place.set().string()) +
+        "; REFERENCE=" + shell_word((place.set() / "1.ans").string()) + "; " + test.script;
     judge_run result = place.run({"--time-limit", "5"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, test.verdict}}))
         << result.output << result.errors;
@@ -288,7 +288,7 @@ TEST(HostileProgram, AnAnswerOnStandardOutputSurvivesWhatTheProgramDoesToItsDire
     SCOPED_TRACE(test.name);
     arena place;
     place.add_tests(1);
-    std::string script = "VICTIM=" + quoted(place.victim().string()) +
+    std::string script = "VICTIM=" + shell_word(place.victim().string()) +
                          "; printf '1\\r\\nSolo 50\\r\\n50\\r\\n'; " + test.damage;
     judge_run result = place.run({"--stdio"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}}))
@@ -306,7 +306,7 @@ TEST(HostileProgram, AProcessThatLeavesItsGroupDoesNotStopTheRun) {
   const fs::path pids = place.path() / "pids";
   judge_run result = place.run(
       {"-j", "2", "--wall-limit", "2"},
-      answer_correctly() + "; setsid sh -c 'echo $$ >> " + quoted(pids.string()) +
+      answer_correctly() + "; setsid sh -c 'echo $$ >> " + shell_word(pids.string()) +
           "; exec 1>&- 2>&-; while :; do : > x$$; sleep 0.01; done' < /dev/null & sleep 0.2");
   std::ifstream pid_in(pids);
   int escaped = 0;
@@ -325,11 +325,38 @@ TEST(HostileProgram, EachTestsScratchIsFreedBeforeTheNextStarts) {
   place.add_tests(8);
   const fs::path counts = place.path() / "counts";
   judge_run result = place.run(
-      {"-j", "1"}, "find ../.. -iname korlane.out | wc -l >> " + quoted(counts.string()) + "; " +
+      {"-j", "1"}, "find ../.. -iname korlane.out | wc -l >> " + shell_word(counts.string()) + "; " +
                        "head -c 1000000 /dev/zero > padding; " + answer_correctly());
   EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
   EXPECT_EQ(read_file(counts), "0\n0\n0\n0\n0\n0\n0\n0\n");
   EXPECT_FALSE(result.scratch_left);
+}
+
+TEST(HostileProgram, AHundredTestsFitASmallScratchSpace) {
+  // A 4 MiB file system in memory as $TMPDIR, and 100 tests whose programs
+  // write 40 KB of padding beside a correct answer: freed test by test, the
+  // space never fills up.
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root";
+  arena place;
+  place.add_tests(100);
+  std::string script = "head -c 40000 /dev/zero > padding; " + answer_correctly();
+  std::string command = "mount -t tmpfs -o size=4m none " + shell_word(place.temporary().string()) +
+                        " && TMPDIR=" + shell_word(place.temporary().string()) + " " JUDGE_BINARY
+                        " run " + shell_word(place.set().string()) + " -j 4 -- /bin/sh -c " +
+                        shell_word(script) + "; status=$?; ls -A " +
+                        shell_word(place.temporary().string()) + "; exit $status";
+  std::string driver = "/usr/bin/unshare --mount --propagation private /bin/sh -c " +
+                       shell_word(command) + " 2>&1";
+  FILE* shell = popen(driver.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  std::string output;
+  char chunk[4096];
+  while (std::size_t got = fread(chunk, 1, sizeof chunk, shell)) output.append(chunk, got);
+  int status = pclose(shell);
+  if (output.find("mount:") != std::string::npos) GTEST_SKIP() << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("100 tests: all AC\n"), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("100 tests: all AC\n")) << "left in the scratch space:\n" << output;
 }
 
 TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
@@ -346,7 +373,7 @@ TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
   const fs::path where = place.path() / "stuck-path";
   judge_run result = place.run(
       {}, answer_correctly() + "; mkdir stuck && : > stuck/file && chattr +i stuck && pwd > " +
-              quoted(where.string()));
+              shell_word(where.string()));
   std::string stuck = read_file(where);
   while (!stuck.empty() && stuck.back() == '\n') stuck.pop_back();
   std::system(("chattr -R -i " + place.temporary().string()).c_str());
@@ -384,12 +411,12 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
     SCOPED_TRACE(test.name);
     fs::remove(pids);
     std::string wait = std::string(test.delay) == "program"
-                           ? "while [ ! -s " + quoted(pids.string()) + " ]; do sleep 0.01; done"
+                           ? "while [ ! -s " + shell_word(pids.string()) + " ]; do sleep 0.01; done"
                            : std::string("sleep ") + test.delay;
-    std::string driver = "TMPDIR=" + quoted(place.temporary().string()) + " " JUDGE_BINARY " run " +
-                         quoted(place.set().string()) +
+    std::string driver = "TMPDIR=" + shell_word(place.temporary().string()) + " " JUDGE_BINARY " run " +
+                         shell_word(place.set().string()) +
                          " -j 4 --time-limit 20 -- /bin/sh -c 'echo $$ >> " +
-                         quoted(pids.string()) + "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " +
+                         shell_word(pids.string()) + "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " +
                          wait + "; kill -" + test.signal + " $judge; wait $judge; echo $?";
     FILE* shell = popen(driver.c_str(), "r");
     ASSERT_NE(shell, nullptr);
@@ -443,7 +470,7 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
     script += std::to_string(i) + ") " + actions[i] + " ;; ";
   }
   script += "esac";
-  script = "VICTIM=" + quoted(place.victim().string()) + "; PIDS=" + quoted(pids.string()) + "; " +
+  script = "VICTIM=" + shell_word(place.victim().string()) + "; PIDS=" + shell_word(pids.string()) + "; " +
            script;
   auto started = std::chrono::steady_clock::now();
   judge_run result = place.run(
