@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -91,8 +92,11 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Where scratch space goes when $TMPDIR is not set, if it is memory.
+// Where scratch space goes when $TMPDIR is not set, if it is memory with
+// room to spare: a container's small /dev/shm (64 MiB is common) would fill
+// up under a few jobs writing large answers, and their programs be blamed.
 constexpr const char* memory_directory = "/dev/shm";
+constexpr std::uint64_t memory_room = std::uint64_t{1} << 30;
 
 std::mutex registry_lock;
 std::set<scratch_space*> registry;
@@ -283,6 +287,7 @@ std::filesystem::path scratch_base() {
   if (chosen != nullptr && *chosen != '\0') return chosen;
   struct statfs file_system {};
   if (statfs(memory_directory, &file_system) == 0 && file_system.f_type == TMPFS_MAGIC &&
+      static_cast<std::uint64_t>(file_system.f_bavail) * file_system.f_bsize >= memory_room &&
       access(memory_directory, W_OK | X_OK) == 0) {
     return memory_directory;
   }

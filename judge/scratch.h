@@ -2,7 +2,7 @@
 //
 // A run makes one directory judge-XXXXXX (mode 0700) under $TMPDIR, or,
 // when that is not set, in /dev/shm where that is a file system in memory
-// the user may write to, else in /tmp. Memory is the default because every
+// the user may write to with at least 1 GiB free, else in /tmp. Memory is the default because every
 // test creates and removes files: on a disk each removal frees blocks that
 // the file system may have to discard before it goes on, which costs more
 // than the checker run itself. The space is freed test by test, so what it
