@@ -307,7 +307,8 @@ TEST(HostileProgram, AProcessThatLeavesItsGroupDoesNotStopTheRun) {
   judge_run result = place.run(
       {"-j", "2", "--wall-limit", "2"},
       answer_correctly() + "; setsid sh -c 'echo $$ >> " + shell_word(pids.string()) +
-          "; exec 1>&- 2>&-; while :; do : > x$$; sleep 0.01; done' < /dev/null & sleep 0.2");
+          "; : > escaped; exec 1>&- 2>&-; while :; do : > x$$; sleep 0.01; done' < /dev/null & "
+          "while [ ! -e escaped ]; do sleep 0.01; done");
   std::ifstream pid_in(pids);
   int escaped = 0;
   for (int pid; pid_in >> pid; ++escaped) kill(pid, SIGKILL);
@@ -402,7 +403,7 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
     const char* delay;  // seconds after the start, or "program" for once one runs
   };
   const row rows[] = {
-      {"SIGTERM at start-up", "TERM", "0.02"},        {"SIGINT at start-up", "INT", "0.03"},
+      {"SIGTERM at start-up", "TERM", "0.05"},        {"SIGINT at start-up", "INT", "0.06"},
       {"SIGTERM in the lint pass", "TERM", "0.08"},   {"SIGHUP in the lint pass", "HUP", "0.15"},
       {"SIGTERM while tests run", "TERM", "program"}, {"SIGINT while tests run", "INT", "program"},
       {"SIGHUP while tests run", "HUP", "program"},
