@@ -124,8 +124,9 @@ struct capture {
 };
 
 // Reads whatever the open captures have, waiting at most timeout_ms, or
-// until exit_watch (a process descriptor, or -1) tells that the process ended.
-void pump(std::array<capture, 2>& captures, int timeout_ms, int exit_watch = -1) {
+// until exit_watch (a process descriptor, or -1) tells that the process
+// ended; whether it told so.
+bool pump(std::array<capture, 2>& captures, int timeout_ms, int exit_watch = -1) {
   std::array<pollfd, 3> watched{};
   nfds_t count = 0;
   std::array<capture*, 3> owner{};
@@ -137,17 +138,23 @@ void pump(std::array<capture, 2>& captures, int timeout_ms, int exit_watch = -1)
   if (exit_watch >= 0) watched[count++] = pollfd{exit_watch, POLLIN, 0};
   if (count == 0) {
     if (timeout_ms > 0) usleep(static_cast<useconds_t>(timeout_ms) * 1000);
-    return;
+    return false;
   }
-  if (poll(watched.data(), count, timeout_ms) <= 0) return;
+  if (poll(watched.data(), count, timeout_ms) <= 0) return false;
+  bool exited = false;
   for (nfds_t i = 0; i < count; ++i) {
-    if (watched[i].revents == 0 || owner[i] == nullptr) continue;
+    if (watched[i].revents == 0) continue;
+    if (owner[i] == nullptr) {
+      exited = true;
+      continue;
+    }
     // Once every writer is gone (POLLHUP), reading on cannot block: read to
     // the end at once rather than poll again for it.
     bool writers_gone = (watched[i].revents & POLLHUP) != 0;
     while (owner[i]->read_some() && writers_gone) {
     }
   }
+  return exited;
 }
 
 // A descriptor that becomes readable when the process ends, so that its end
@@ -477,12 +484,12 @@ process_result run_process(const std::vector<std::string>& command,
   error_output.read_end = -1;
 
   std::optional<process_ending> limit_hit;
-  // A short run has often ended already: then no process descriptor is made.
-  bool ended = plan.failure != 0 || main_process_ended(child);
-  int exit_watch = ended ? -1 : watch_exit(child);
-  if (!ended) {
+  // The end of the main process is seen on its process descriptor, or,
+  // where the system has none, by looking at it each time round.
+  int exit_watch = plan.failure != 0 ? -1 : watch_exit(child);
+  if (plan.failure == 0) {
     clock_type::time_point next_cpu_look = started + cpu_look_interval;
-    while (!main_process_ended(child)) {
+    while (exit_watch >= 0 || !main_process_ended(child)) {
       clock_type::time_point now = clock_type::now();
       if (limits.wall && now - started > *limits.wall) {
         limit_hit = process_ending::wall_limit;
@@ -501,7 +508,7 @@ process_result run_process(const std::vector<std::string>& command,
       if (limits.wall) wait = std::min(wait, started + *limits.wall - now);
       int timeout_ms = static_cast<int>(std::clamp<std::int64_t>(
           std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 100));
-      pump(captures, timeout_ms, exit_watch);
+      if (pump(captures, timeout_ms, exit_watch)) break;
     }
   }
 
