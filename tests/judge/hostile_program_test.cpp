@@ -459,6 +459,8 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
       "exec sleep 30",
       "head -c 3000000 /dev/urandom >&2; exit 3",
       "mkfifo korlane.out; ln -s /dev/zero KORLANE.OUT",
+      answer_correctly() + "; mkdir -p a/b && ln -s \"$(dirname \"$VICTIM\")\" a/b/outside && "
+                           "ln -s / root && ln -s \"$VICTIM\" ../victim",
       "while :; do :; done",
       answer_correctly() + "; i=0; while [ $i -lt 3000 ]; do : > \"f$i\"; : > \"../g$i\"; "
                            "i=$((i + 1)); done",
