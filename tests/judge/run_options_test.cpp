@@ -23,11 +23,16 @@ TEST(RunOptions, SizesAreMebibytesOrCarryTheirUnitAndRoundUpToWholeBytes) {
     std::uint64_t bytes;
   };
   const row rows[] = {
-      {"64", 64 * judge::mebibyte},   {"64M", 64 * judge::mebibyte},
-      {"64m", 64 * judge::mebibyte},  {"512K", 512 * 1024},
-      {"1.5G", 1536 * judge::mebibyte}, {"0.5", judge::mebibyte / 2},
-      {".5", judge::mebibyte / 2},    {"1K", 1024},
-      {"0.0000001", 1},               {"0.001K", 2},
+      {"64", 64 * judge::mebibyte},
+      {"64M", 64 * judge::mebibyte},
+      {"64m", 64 * judge::mebibyte},
+      {"512K", 512 * 1024},
+      {"1.5G", 1536 * judge::mebibyte},
+      {"0.5", judge::mebibyte / 2},
+      {".5", judge::mebibyte / 2},
+      {"1K", 1024},
+      {"0.0000001", 1},
+      {"0.001K", 2},
       {"1024G", std::uint64_t{1} << 40},
   };
   for (const row& test : rows) {
@@ -51,7 +56,7 @@ TEST(RunOptions, TimesAreSecondsOrCarryTheirUnit) {
     std::string text;
     double seconds;
   };
-  const row rows[] = {{"2", 2},       {"1.5", 1.5},     {"1.5s", 1.5},     {"250ms", 0.25},
+  const row rows[] = {{"2", 2},         {"1.5", 1.5},   {"1.5s", 1.5},    {"250ms", 0.25},
                       {"0.001", 0.001}, {"1ms", 0.001}, {"1000000", 1e6}, {"0.0000001", 1e-7}};
   for (const row& test : rows) {
     SCOPED_TRACE(test.text);
@@ -78,7 +83,7 @@ TEST(RunOptions, JobsAreAWholeNumberFromOneCappedAt256) {
     std::vector<std::string> options;
     unsigned jobs;
   };
-  const std::vector<row> rows = {{{"-j", "3"}, 3},    {{"-j3"}, 3},          {{"-j=3"}, 3},
+  const std::vector<row> rows = {{{"-j", "3"}, 3},     {{"-j3"}, 3},          {{"-j=3"}, 3},
                                  {{"--jobs", "3"}, 3}, {{"--jobs=300"}, 256}, {{"-j", "007"}, 7}};
   for (const row& test : rows) {
     SCOPED_TRACE(test.options[0]);
