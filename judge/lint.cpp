@@ -6,12 +6,13 @@
 
 #include "number_token.h"
 #include "printable.h"
+#include "text_bytes.h"
 #include "test_set.h"
 
 namespace judge {
 namespace {
 
-constexpr char end_mark = 26;
+constexpr char end_mark = static_cast<char>(dos::end_of_data);
 constexpr std::size_t longest_token = 32;
 constexpr std::size_t name_bytes_compared = 15;
 constexpr int largest_roster = 100;
@@ -44,10 +45,9 @@ class fault_list {
 // no huge message.
 std::string shown(std::string_view bytes) { return printable(bytes, 40); }
 
-bool is_blank(char byte) {
-  auto value = static_cast<unsigned char>(byte);
-  return value <= 32 && byte != end_mark;
-}
+// The programs' blanks, but for the end mark: within a line it is a fault of
+// its own, named where it stands rather than read as a separator.
+bool is_blank(char byte) { return dos::is_blank(byte) && byte != end_mark; }
 
 // The first tokens of text, at most most of them; a caller that needs n
 // tokens asks for n + 1 to tell whether there are more.

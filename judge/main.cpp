@@ -36,7 +36,7 @@ struct subcommand {
 // Add a subcommand with one line here.
 constexpr subcommand subcommands[] = {
     {"run", "run TESTSET [options] -- PROGRAM [ARGUMENTS...]", judge::run_command},
-    {"lint", "lint TESTSET", judge::lint_command},
+    {"lint", "lint TESTSET [--checker PATH]", judge::lint_command},
     {"validator", "validator input_file judge_answer feedback_dir [args] < team_output",
      judge::validator_command},
     {"testlib", "testlib [--testset T] [--group G] input output answer [report [-appes]]",

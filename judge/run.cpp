@@ -53,7 +53,7 @@ class table_output {
     if (progress_shown_) std::cout << "\r\033[K";
   }
   void show_progress() {
-    if (progress_shown_) std::cout << "judging: " << done_ << "/" << total_;
+    if (progress_shown_ && total_ > 0) std::cout << "judging: " << done_ << "/" << total_;
     std::cout << std::flush;
   }
 
@@ -132,13 +132,15 @@ test_set_run judge_test_set(const run_options& options,
   settings.stdio = options.stdio;
 
   ordered_rows rows(tests.size(), on_row);
+  if (on_progress) on_progress(0, tests.size());
   std::atomic<std::size_t> next{0}, done{0};
   auto work = [&] {
     test_directories directories(scratch, !options.program.empty());
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
-      rows.done(i, judge_test(tests[i], settings, directories));
+      test_report report = judge_test(tests[i], settings, directories);
       std::size_t now_done = done.fetch_add(1) + 1;
       if (on_progress) on_progress(now_done, tests.size());
+      rows.done(i, std::move(report));
     }
   };
   std::vector<std::thread> workers;

@@ -620,6 +620,20 @@ TEST(JudgeRun, AReportFileThatCannotBeWrittenStopsTheRunBeforeAnyTestRuns) {
   }
 }
 
+TEST(JudgeRun, AReportThatFailsAtTheEndLeavesTheFinishedRunShown) {
+  // /dev/full takes the open and refuses every write.
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 2);
+  judge_result result =
+      run_judge(scratch, {"set", "--json", "/dev/full", "--", "sh", "-c", solo_answer_program});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.output;
+  EXPECT_NE(result.output.find("2 tests: all AC\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.errors.find("judge run: report /dev/full: cannot be written: "),
+            std::string::npos)
+      << result.errors;
+}
+
 TEST(JudgeRun, EachRowIsPrintedAsSoonAsItAndTheRowsBeforeItAreDone) {
   // Test 2 finishes only once row 1 is in judge's standard output, and test
   // 3 once row 2 is; a table written at the end would make both TLE.

@@ -4,9 +4,12 @@
 // bound.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,7 +78,7 @@ void write_file(const fs::path& file, const std::string& bytes) {
 }
 
 // Makes file as the kind of file a row asks for.
-enum class kind { regular, empty, fifo, directory, dev_zero, dangling_link, huge, at_limit };
+enum class kind { regular, empty, fifo, directory, dev_zero, dangling_link, huge, at_limit, socket };
 
 void make(const fs::path& file, kind what) {
   switch (what) {
@@ -89,6 +92,17 @@ void make(const fs::path& file, kind what) {
       write_file(file, "");
       fs::resize_file(file, judge::largest_test_file + 1);
       break;
+    case kind::socket: {
+      // A bound Unix socket leaves its file behind when it is closed.
+      int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(file.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, file.c_str());
+      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      close(listener);
+      break;
+    }
     case kind::at_limit:
       write_file(file, "");
       fs::resize_file(file, judge::largest_test_file);
@@ -111,6 +125,7 @@ TEST(ReadTestFile, ReadsRegularFilesWithinTheLimitAndNamesEverythingElse) {
       {"directory", kind::directory, ": a directory, not a regular file", 0},
       {"symlink to /dev/zero", kind::dev_zero, ": a character device, not a regular file", 0},
       {"dangling symlink", kind::dangling_link, ": cannot be opened: No such file or directory", 0},
+      {"socket", kind::socket, ": a socket, not a regular file", 0},
       {"one byte over the limit", kind::huge, ": larger than 16 MiB, the limit for a test file", 0},
   };
   for (const row& test : rows) {
