@@ -18,7 +18,7 @@ namespace judge {
 namespace {
 
 // The checker is trusted, but a run of it must still end.
-constexpr double checker_seconds = 10;
+constexpr std::chrono::seconds checker_time{10};
 
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
 std::string describe_stop_line(const std::string& output) {
@@ -122,8 +122,8 @@ placed_file place_answer(const std::filesystem::path& from, const std::filesyste
 process_result start_checker(const std::filesystem::path& checker, int test_number,
                              const std::filesystem::path& directory) {
   process_limits limits;
-  limits.wall_seconds = checker_seconds;
-  limits.cpu_seconds = checker_seconds;
+  limits.wall = checker_time;
+  limits.cpu = checker_time;
   return run_process({checker.string(), std::to_string(test_number)}, directory, limits);
 }
 

@@ -218,8 +218,8 @@ test_file run_solver(const fs::path& solver, const std::string& problem_input,
     return output;
   }
   process_limits limits;
-  limits.wall_seconds = solver_seconds;
-  limits.cpu_seconds = solver_seconds;
+  limits.wall = seconds_limit(solver_seconds);
+  limits.cpu = seconds_limit(solver_seconds);
   process_result run = run_process({solver.string()}, directory, limits);
   if (run.ending != process_ending::exited || run.exit_status != 0) {
     error = "the solver " + (run.ending == process_ending::failed_to_start

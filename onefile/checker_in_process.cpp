@@ -32,12 +32,15 @@ namespace {
   if (chdir(directory.c_str()) != 0 || null_input < 0 || dup2(null_input, 0) < 0 ||
       dup2(output, 1) < 0 || dup2(errors, 2) < 0)
     _exit(127);
-  if (limits.cpu_seconds > 0) {
-    rlim_t seconds = static_cast<rlim_t>(std::ceil(limits.cpu_seconds));
+  if (limits.cpu) {
+    rlim_t seconds =
+        static_cast<rlim_t>(std::ceil(std::chrono::duration<double>(*limits.cpu).count()));
     rlimit cpu{seconds, seconds + 1};
     setrlimit(RLIMIT_CPU, &cpu);
   }
-  if (limits.wall_seconds > 0) alarm(static_cast<unsigned>(std::ceil(limits.wall_seconds)));
+  if (limits.wall) {
+    alarm(static_cast<unsigned>(std::ceil(std::chrono::duration<double>(*limits.wall).count())));
+  }
   std::vector<std::string> words = command;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -64,7 +67,8 @@ void read_to_end(int descriptor, std::size_t limit, std::string& kept, bool& cut
 }  // namespace
 
 process_result run_process(const std::vector<std::string>& command,
-                           const std::filesystem::path& directory, const process_limits& limits) {
+                           const std::filesystem::path& directory, const process_limits& limits,
+                           const process_streams&) {
   process_result result;
   int output[2];
   int errors[2];
