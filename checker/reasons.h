@@ -9,7 +9,11 @@
 //   of the plain sequence of reads, tests and stops;
 // - checker-explain (KORLANE_CHECKER_EXPLAIN defined): just before it stops,
 //   it writes one reason line on standard error, naming the cause, the file
-//   and the line being read, and the values that were compared.
+//   and the line being read, and the values that were compared. The line is
+//   counted only then, from the reading position the decision left (or the
+//   end of the last number read), by reading the file again up to it, so
+//   that the reading itself counts nothing; lines end at a CR, as the layer
+//   reads them.
 //
 // The reason line, for the judging harness only: "checker-reason" followed by
 // fields "key=value" separated by single spaces, ended by LF. Keys: cause,
@@ -71,7 +75,7 @@ enum class cause : std::uint8_t {
   reference_total,
 };
 
-// End of public interface.
+// The recorder, reasons.cpp: only checker-explain has it, and only it calls it.
 namespace detail {
 
 void note_item_end(dos::text_file& f);
@@ -90,7 +94,8 @@ inline std::int32_t read_item(dos::text_file& f) {
   return value;
 }
 
-// Closes a statement of step where with check_io.
+// Closes a statement with check_io; where names what the statement read, for
+// the reason of an error stop.
 inline void check(reading where, dos::code_location location = dos::code_location::current()) {
   if constexpr (explaining) {
     if (dos::io_status != 0) detail::explain_error_stop(dos::io_status, where);

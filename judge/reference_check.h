@@ -10,7 +10,6 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,5 @@ struct reference_check {
 // the lint.
 reference_check check_references(const std::filesystem::path& test_set,
                                  const std::filesystem::path& checker);
-
-// Writes on out, as lint writes its faults, one line for each warning of
-// check_references with the default checker, and one when the check could not
-// be made.
-void write_reference_warnings(const std::filesystem::path& test_set, std::ostream& out);
 
 }  // namespace judge

@@ -69,12 +69,55 @@ TEST(JudgeRunReasons, EveryRowSaysWhy) {
     ASSERT_NE(row, rows.end()) << run.standard_output;
     EXPECT_EQ(row->second.first, test.verdict);
     // With --answers, a missing answer is named by its path instead.
-    std::string message =
-        test.answer ? test.message
-                    : "no answer: answers/" + std::to_string(i + 1) +
-                          ".out: cannot be opened: No such file or directory";
+    std::string message = test.answer ? test.message
+                                      : "no answer: answers/" + std::to_string(i + 1) +
+                                            ".out: cannot be opened: No such file or directory";
     EXPECT_EQ(masked_location(row->second.second), message);
     EXPECT_NE(masked_location(json).find(json_quoted(message)), std::string::npos) << json;
+  }
+}
+
+// Each adapter's message carries the same reason: the validator's
+// judgemessage.txt, the testlib checker's message and the CMS checker's
+// text, each with its system's status for the verdict. The output is judged
+// as written, LF alone included.
+TEST(JudgeRunReasons, EveryAdapterSaysWhy) {
+  struct adapter_statuses {
+    int accepted, wrong, presentation, judges;
+  };
+  const std::map<std::string, adapter_statuses> statuses = {
+      {"validator", {42, 43, 43, 1}}, {"testlib", {0, 1, 2, 3}}, {"cms", {0, 0, 0, 1}}};
+  for (const auto& test : checker_reason_cases) {
+    if (!test.answer) continue;  // a missing output is each adapter's own case
+    SCOPED_TRACE(test.name);
+    scratch_directory scratch;
+    scratch.write("input", test.problem_input);
+    scratch.write("reference", test.reference);
+    scratch.write("output", *test.answer);
+    fs::create_directory(scratch.path() / "feedback");
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"validator", "exec \"$0\" validator input reference feedback keep_lf < output"},
+        {"testlib", "exec \"$0\" testlib --keep-lf input output reference 2>message"},
+        {"cms", "exec \"$0\" cms --keep-lf input reference output 2>message"},
+    };
+    for (const auto& [adapter, command] : runs) {
+      SCOPED_TRACE(adapter);
+      testing_support::program_result run =
+          testing_support::run_program("/bin/sh", {"-c", command, JUDGE_BINARY}, scratch.path());
+      std::string message = adapter == "validator"
+                                ? scratch.read("feedback/judgemessage.txt").value_or("")
+                                : scratch.read("message").value_or("");
+      std::string_view verdict = test.verdict;
+      // CMS says success in its own words.
+      if (adapter != "cms" || verdict != "AC") {
+        EXPECT_NE(masked_location(message).find(test.message), std::string::npos) << message;
+      }
+      const adapter_statuses& expected = statuses.at(adapter);
+      EXPECT_EQ(run.exit_status, verdict == "AC"   ? expected.accepted
+                                 : verdict == "WA" ? expected.wrong
+                                 : verdict == "PE" ? expected.presentation
+                                                   : expected.judges);
+    }
   }
 }
 
