@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "checker_run.h"
+#include "program_paths.h"
 #include "test_set.h"
 
 namespace judge {
@@ -24,7 +25,7 @@ reference_check check_references(const std::filesystem::path& test_set,
   }
   const std::filesystem::path scratch = pattern;
   for (const test_case& test : listing.tests) {
-    if (test.problem_input.empty() || test.reference.empty()) continue;
+    if (!test.fault.empty()) continue;
     std::filesystem::path directory = scratch / std::to_string(test.number);
     std::error_code failure;
     std::filesystem::create_directory(directory, failure);
@@ -49,6 +50,15 @@ reference_check check_references(const std::filesystem::path& test_set,
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   return checked;
+}
+
+void write_reference_warnings(const std::filesystem::path& test_set, std::ostream& out) {
+  reference_check checked = check_references(test_set, default_checker_path());
+  for (const lint_fault& warning : checked.warnings) out << describe(warning) << '\n';
+  if (!checked.error.empty()) {
+    out << test_set.string() << ": warning: the references were not judged: " << checked.error
+        << '\n';
+  }
 }
 
 }  // namespace judge

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ struct reference_check {
 };
 
 // Judges each test's "<n>.ans" as its own answer against "<n>.in" with checker.
-// Tests that lack either file are left to the lint.
+// Tests that lack either file, or whose files cannot be read, are left to
+// the lint.
 reference_check check_references(const std::filesystem::path& test_set,
                                  const std::filesystem::path& checker);
+
+// Writes on out, as lint writes its faults, one line for each warning of
+// check_references with the default checker, and one when the check could not
+// be made.
+void write_reference_warnings(const std::filesystem::path& test_set, std::ostream& out);
 
 }  // namespace judge

@@ -212,7 +212,7 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   std::error_code failure;
   fs::create_directories(build_directory, failure);
   process_limits limits;
-  limits.wall_seconds = 300;
+  limits.wall = std::chrono::seconds(300);
   process_result compiled = run_process(compile, build_directory, limits);
   if (compiled.ending == process_ending::failed_to_start) {
     prepared.error = "cannot start " + compile[0] + ": " + compiled.start_error;
