@@ -183,6 +183,23 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
   }
 }
 
+// With --stdio the submissions read the problem input on standard input and
+// write the answer to standard output, as today's judges run them.
+TEST(Verify, StdioRunsSubmissionsOnTheirStandardStreams) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  std::string answer_text = writes_the_answer.substr(0, writes_the_answer.find(" > korlane.out"));
+  add_submission(scratch, "problem/submissions/accepted/stdio.sh",
+                 "#!/bin/sh\ngrep -q '^Oak 40' || exit 3\n" + answer_text + "\n");
+  add_submission(scratch, "problem/submissions/wrong_answer/files.sh",
+                 "#!/bin/sh\n" + writes_the_answer);
+  verify_result result = verify(scratch, {problem.string(), "--stdio"});
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.got["accepted/stdio.sh"], "AC") << result.output;
+  // Nothing on standard output is an empty answer: count 0.
+  EXPECT_EQ(result.got["wrong_answer/files.sh"], "WA") << result.output;
+}
+
 TEST(Verify, ASubmissionThatCannotRunIsACompileError) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
