@@ -225,6 +225,9 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
   fs::path no_submissions = make_problem(scratch, "bare");
   add_submission(scratch, "problem/submissions/accepted/fine.sh",
                  "#!/bin/sh\n" + writes_the_answer);
+  fs::path odd_folder = make_problem(scratch, "odd");
+  add_submission(scratch, "odd/submissions/accepted/fine.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "odd/submissions/slow/fine.sh", "#!/bin/sh\n" + writes_the_answer);
   fs::path no_tests = scratch.path() / "no-tests";
   fs::create_directories(no_tests / "data" / "secret");
   add_submission(scratch, "no-tests/submissions/accepted/fine.sh",
@@ -260,6 +263,10 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
             {no_submissions.string()},
             "judge verify: " + (no_submissions / "submissions").string() + ": no such directory\n"},
            {"no checker", {problem.string(), "--checker", "/nonexistent/checker"}, ""},
+           {"a folder of no verdict", {odd_folder.string()},
+            "judge verify: " + (odd_folder / "submissions" / "slow").string() +
+                ": submissions/ may hold only the folders accepted, wrong_answer, "
+                "time_limit_exceeded and run_time_error\n"},
        }) {
     SCOPED_TRACE(row.name);
     verify_result result = verify(scratch, row.arguments);
