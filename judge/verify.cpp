@@ -104,10 +104,10 @@ struct expectation {
 };
 
 constexpr expectation expectations[] = {
-    {"accepted", "AC", {verdict::accepted, verdict::accepted}},
-    {"wrong_answer", "WA", {verdict::wrong_answer, verdict::presentation_error}},
-    {"time_limit_exceeded", "TLE", {verdict::time_limit, verdict::time_limit}},
-    {"run_time_error", "RTE", {verdict::runtime_error, verdict::memory_limit}},
+    {submission_folders[0], "AC", {verdict::accepted, verdict::accepted}},
+    {submission_folders[1], "WA", {verdict::wrong_answer, verdict::presentation_error}},
+    {submission_folders[2], "TLE", {verdict::time_limit, verdict::time_limit}},
+    {submission_folders[3], "RTE", {verdict::runtime_error, verdict::memory_limit}},
 };
 
 struct submission {
@@ -136,9 +136,13 @@ submission_list list_submissions(const fs::path& problem) {
     std::string name = entry.path().filename().string();
     bool known = std::any_of(std::begin(expectations), std::end(expectations),
                              [&](const expectation& e) { return e.directory == name; });
-    if (!known && !name.starts_with("."))
-      found.warnings.push_back((problem / "submissions" / name).string() +
-                               ": not a verdict directory; ignored");
+    if (name.starts_with(".")) continue;
+    if (!known || !entry.is_directory(failure)) {
+      found.error = (problem / "submissions" / name).string() +
+                    ": submissions/ may hold only the folders accepted, wrong_answer, "
+                    "time_limit_exceeded and run_time_error";
+      return found;
+    }
   }
   for (const expectation& expected : expectations) {
     fs::path directory = root / expected.directory;

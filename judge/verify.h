@@ -14,6 +14,8 @@
 //   submissions/run_time_error/       each must get RTE (or MLE)
 //
 // Each data directory is a test set as `judge run` reads it (test_set.h).
+// submissions/ holds those four folders and nothing else, as for `judge
+// export`; a folder inside one of them is not judged (a warning says so).
 // Every file in a submission directory whose name does not start with "." is
 // one submission:
 //
@@ -34,14 +36,21 @@
 //
 // Exit status: 0 when every submission got its expected verdict, 1 when one
 // did not, 2 when the problem could not be verified at all (a wrong command
-// line, no tests in data/secret, no submission, no checker), 130 when it was
+// line, no tests in data/secret, no submission, something else in
+// submissions/, no checker), 130 when it was
 // stopped by a signal.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace judge {
+
+// The folders of PROBLEM/submissions/, one for each expected verdict, in the
+// order verify judges them; a problem's submissions/ holds nothing else.
+inline constexpr std::string_view submission_folders[] = {"accepted", "wrong_answer",
+                                                          "time_limit_exceeded", "run_time_error"};
 
 int verify_command(const std::vector<std::string>& arguments);
 

@@ -183,6 +183,23 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
   }
 }
 
+// With --stdio the submissions read the problem input on standard input and
+// write the answer to standard output, as today's judges run them.
+TEST(Verify, StdioRunsSubmissionsOnTheirStandardStreams) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  std::string answer_text = writes_the_answer.substr(0, writes_the_answer.find(" > korlane.out"));
+  add_submission(scratch, "problem/submissions/accepted/stdio.sh",
+                 "#!/bin/sh\ngrep -q '^Oak 40' || exit 3\n" + answer_text + "\n");
+  add_submission(scratch, "problem/submissions/wrong_answer/files.sh",
+                 "#!/bin/sh\n" + writes_the_answer);
+  verify_result result = verify(scratch, {problem.string(), "--stdio"});
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.got["accepted/stdio.sh"], "AC") << result.output;
+  // Nothing on standard output is an empty answer: count 0.
+  EXPECT_EQ(result.got["wrong_answer/files.sh"], "WA") << result.output;
+}
+
 TEST(Verify, ASubmissionThatCannotRunIsACompileError) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
@@ -208,6 +225,9 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
   fs::path no_submissions = make_problem(scratch, "bare");
   add_submission(scratch, "problem/submissions/accepted/fine.sh",
                  "#!/bin/sh\n" + writes_the_answer);
+  fs::path odd_folder = make_problem(scratch, "odd");
+  add_submission(scratch, "odd/submissions/accepted/fine.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "odd/submissions/slow/fine.sh", "#!/bin/sh\n" + writes_the_answer);
   fs::path no_tests = scratch.path() / "no-tests";
   fs::create_directories(no_tests / "data" / "secret");
   add_submission(scratch, "no-tests/submissions/accepted/fine.sh",
@@ -243,6 +263,10 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
             {no_submissions.string()},
             "judge verify: " + (no_submissions / "submissions").string() + ": no such directory\n"},
            {"no checker", {problem.string(), "--checker", "/nonexistent/checker"}, ""},
+           {"a folder of no verdict", {odd_folder.string()},
+            "judge verify: " + (odd_folder / "submissions" / "slow").string() +
+                ": submissions/ may hold only the folders accepted, wrong_answer, "
+                "time_limit_exceeded and run_time_error\n"},
        }) {
     SCOPED_TRACE(row.name);
     verify_result result = verify(scratch, row.arguments);

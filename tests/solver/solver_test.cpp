@@ -122,6 +122,20 @@ TEST(Solver, FileNamesMatchWithoutRegardToCase) {
   });
 }
 
+// The problem input is korlane.in alone, whatever waits on standard input.
+TEST(Solver, StandardInputIsNeverRead) {
+  run_cases({
+      {.name = "another problem on standard input",
+       .files = {{"korlane.in", worked_example}},
+       .files_after = {{"korlane.out", worked_example_listing}},
+       .standard_input = crlf({"100", "1", "A 5", "0 0"})},
+      {.name = "a problem on standard input and no korlane.in",
+       .exit_status = 2,
+       .standard_output = stops_with(2),
+       .standard_input = worked_example},
+  });
+}
+
 TEST(Solver, EmptyRosterWritesZeroAndZero) {
   run_cases({
       lists("roster size 0", crlf({"100", "0", "0 0"}), crlf({"0", "0"})),

@@ -341,6 +341,23 @@ std::vector<program_case> file_names_match_without_regard_to_case() {
   });
 }
 
+// The checker's files are its only input, whatever waits on standard input.
+std::vector<program_case> standard_input_is_never_read() {
+  return {
+      {.name = "a rejected answer on standard input, an accepted one in KORLANE.OUT",
+       .arguments = {"1"},
+       .files = judged(cy_eve, reference(2, "80")),
+       .exit_status = accepted,
+       .standard_input = cy_gus},
+      {.name = "an answer on standard input and no KORLANE.OUT",
+       .arguments = {"1"},
+       .files = {{"KORLANE.IN", problem}, {"KORLANE1.OUT", reference(2, "80")}},
+       .exit_status = rejected,
+       .standard_output = stops_with(2),
+       .standard_input = cy_eve},
+  };
+}
+
 // The solver's korlane.out is the count of eligible employees, their names
 // alone and the total: the checker's layout only when it lists nobody.
 std::vector<program_case> solver_output_is_rejected_when_it_lists_anyone() {
@@ -419,6 +436,7 @@ const std::vector<table>& tables() {
        names_are_their_first_fifteen_bytes_with_case_counting()},
       {"ReferenceAnswerNamedByTheFirstWord", reference_answer_named_by_the_first_word()},
       {"FileNamesMatchWithoutRegardToCase", file_names_match_without_regard_to_case()},
+      {"StandardInputIsNeverRead", standard_input_is_never_read()},
       {"SolverOutputIsRejectedWhenItListsAnyone", solver_output_is_rejected_when_it_lists_anyone()},
       {"BeyondOneHundredEmployees", beyond_one_hundred_employees()},
       {"FailedWriteToStandardOutput", failed_write_to_standard_output()},
