@@ -68,6 +68,7 @@ struct export_options {
   std::set<int> samples;
   std::optional<fs::path> submissions;
   std::optional<fs::path> zip;
+  bool keep_lf = false;
   bool help = false;
   std::string error;  // a wrong command line
 };
@@ -149,7 +150,7 @@ export_options parse(const std::vector<std::string>& arguments) {
       options.help = true;
       return options;
     } else if (argument == "--keep-lf") {
-      options.metadata.keep_lf = true;
+      options.keep_lf = true;
     } else if (with_value.count(name) && equals != std::string::npos) {
       options.error = apply(options, name, argument.substr(equals + 1));
     } else if (with_value.count(name)) {
@@ -402,8 +403,6 @@ int export_command(const std::vector<std::string>& arguments) {
   package.add("problem.yaml", problem_yaml(options.metadata, options.format));
   if (legacy && options.metadata.time_limit)
     package.add(".timelimit", seconds_text(*options.metadata.time_limit) + "\n");
-  if (std::optional<std::string> testdata = testdata_yaml(options.metadata, options.format))
-    package.add("data/testdata.yaml", *testdata);
   std::size_t width = std::to_string(tests->back().number).size();
   for (const test_case& test : *tests) {
     std::string base = std::string(options.samples.count(test.number) ? "data/sample/"
@@ -412,8 +411,12 @@ int export_command(const std::vector<std::string>& arguments) {
     package.add_file(base + ".in", test.problem_input);
     package.add_file(base + ".ans", test.reference);
   }
+  // The organiser's choice of line ends is compiled in: the systems pass
+  // validator flags under different keys, or not at all.
+  std::string validator_source(package_files::output_validator_source);
+  if (options.keep_lf) validator_source.insert(0, "#define KORLANE_KEEP_LF 1\n");
   package.add_validator(legacy ? "output_validators/korlane" : "output_validator",
-                        "korlane_validator.cpp", package_files::output_validator_source);
+                        "korlane_validator.cpp", validator_source);
   package.add_validator("input_validators/korlane", "korlane_input_validator.cpp",
                         package_files::input_validator_source);
   if (options.submissions) package.add_submissions(*options.submissions);

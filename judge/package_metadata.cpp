@@ -72,16 +72,10 @@ std::string problem_yaml(const problem_metadata& metadata, package_format format
     yaml += "rights_owner: " + yaml_string(metadata.rights_owner) + "\n";
   if (legacy) {
     yaml += "validation: custom\n";
-    if (metadata.keep_lf) yaml += "validator_flags: keep_lf\n";
   } else if (metadata.time_limit) {
     yaml += "limits:\n  time_limit: " + seconds_text(*metadata.time_limit) + "\n";
   }
   return yaml;
-}
-
-std::optional<std::string> testdata_yaml(const problem_metadata& metadata, package_format format) {
-  if (format == package_format::legacy || !metadata.keep_lf) return std::nullopt;
-  return "output_validator_flags: keep_lf\n";
 }
 
 }  // namespace judge

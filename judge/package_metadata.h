@@ -10,8 +10,6 @@
 //   --license         license                    license
 //   --rights-owner    rights_owner               rights_owner
 //   --time-limit      the file .timelimit        limits: time_limit
-//   --keep-lf         validator_flags: keep_lf   data/testdata.yaml:
-//                                                output_validator_flags: keep_lf
 //   (always)          validation: custom         (the output_validator folder)
 #pragma once
 
@@ -31,7 +29,6 @@ struct problem_metadata {
   std::string license;       // empty: not given
   std::string rights_owner;  // empty: not given
   std::optional<double> time_limit;
-  bool keep_lf = false;
 };
 
 // The licences the format knows.
@@ -50,9 +47,5 @@ std::string seconds_text(double seconds);
 
 // The text of problem.yaml.
 std::string problem_yaml(const problem_metadata& metadata, package_format format);
-
-// The text of data/testdata.yaml, or nothing when the format does not need
-// one for these settings.
-std::optional<std::string> testdata_yaml(const problem_metadata& metadata, package_format format);
 
 }  // namespace judge
