@@ -39,6 +39,22 @@ const std::string& tokens() {
   return text;
 }
 
+// The sum of every token's value, which each reading of the tokens must give.
+std::int64_t expected_sum() {
+  static const std::int64_t sum = [] {
+    std::int64_t total = 0;
+    const std::string& text = tokens();
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find_first_of(" \r\n", at);
+      if (end == std::string::npos) end = text.size();
+      if (end > at) total += std::stoll(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return total;
+  }();
+  return sum;
+}
+
 // The file lives in a directory of its own, which becomes the current one:
 // the layer opens plain names only.
 void prepare_file() {
@@ -57,22 +73,25 @@ void prepare_file() {
 void layer_read_number(benchmark::State& state) {
   prepare_file();
   dos::text_file f;
+  std::int64_t sum = 0;
   for (auto _ : state) {
     dos::bind_name(f, "tokens.txt");
     dos::open_read(f);
-    std::int64_t sum = 0;
+    sum = 0;
     for (int i = 0; i < token_count; ++i) sum += dos::read_number(f);
     dos::close_file(f);
-    if (dos::io_status != 0) state.SkipWithError("the layer failed");
     benchmark::DoNotOptimize(sum);
   }
+  if (dos::io_status != 0) state.SkipWithError("the layer failed");
+  if (sum != expected_sum()) state.SkipWithError("read_number gave a wrong sum");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(tokens().size()));
 }
 
 void from_chars_in_memory(benchmark::State& state) {
   const std::string& text = tokens();
+  std::int64_t sum = 0;
   for (auto _ : state) {
-    std::int64_t sum = 0;
+    sum = 0;
     const char* at = text.data();
     const char* end = at + text.size();
     while (at != end) {
@@ -83,6 +102,7 @@ void from_chars_in_memory(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
+  if (sum != expected_sum()) state.SkipWithError("from_chars gave a wrong sum");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
@@ -90,14 +110,16 @@ void from_chars_in_memory(benchmark::State& state) {
 // layer's buffer reads it.
 void read_in_128_byte_blocks(benchmark::State& state) {
   prepare_file();
+  std::int64_t total = 0;
   for (auto _ : state) {
     int descriptor = ::open("tokens.txt", O_RDONLY);
     unsigned char block[dos::buffer_size];
-    std::int64_t total = 0;
+    total = 0;
     for (ssize_t got; (got = ::read(descriptor, block, sizeof block)) > 0;) total += got;
     ::close(descriptor);
     benchmark::DoNotOptimize(total);
   }
+  if (total != static_cast<std::int64_t>(tokens().size())) state.SkipWithError("a short read");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(tokens().size()));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bounded_string.h"
+#include "reasons.h"
 #include "table.h"
 #include "text_file.h"
 
@@ -12,10 +13,6 @@ namespace checker {
 
 inline constexpr int max_employees = 100;
 inline constexpr int name_length = 15;
-
-// Exit statuses: the verdict.
-inline constexpr std::uint16_t accepted = 5;
-inline constexpr std::uint16_t rejected = 2;
 
 using dos::table;
 
@@ -57,8 +54,9 @@ void load_problem();
 
 // Reads one name into name: every byte up to the first space, its first 15
 // kept. Returns just after a space that has more text behind it on its line;
-// ends the run as rejected when a line end comes first.
-void read_name(dos::text_file& f, name_text& name);
+// ends the run as rejected when a line end comes first. where names the line
+// being read: a roster line or a listed line.
+void read_name(dos::text_file& f, name_text& name, reading where);
 
 // Judges the answer against the roster and the reference, and ends the run
 // with the verdict.

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "text_bytes.h"
+
 namespace dos {
 namespace {
 
 constinit bounded_string<command_line_limit> command_line;
-
-bool is_blank(char byte) { return static_cast<unsigned char>(byte) <= 32; }
 
 }  // namespace
 

@@ -1,11 +1,16 @@
-// The grammar of a number token.
+// The grammar of a number token and its length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace dos {
+
+// A token is at most this many bytes: reading a number collects no more, and
+// the rest of a longer run of non-blank bytes begins the next token.
+inline constexpr std::size_t token_limit = 32;
 
 // Converts a whole token: an optional "+" or "-", then either decimal digits
 // or "$" and hexadecimal digits (either case); leading zeros are allowed.

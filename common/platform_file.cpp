@@ -1,6 +1,5 @@
 #include "platform_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,45 +9,14 @@
 #include <cstring>
 
 #include "bounded_string.h"
-#include "io_status.h"
+#include "error_number.h"
+#include "name_lookup.h"
 
 namespace dos::platform {
 namespace {
 
 // Large enough for any name a text_file can be bound to, plus the zero byte.
 using path_text = bounded_string<string_limit>;
-
-unsigned char fold_case(unsigned char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
-bool equal_folded(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    if (fold_case(static_cast<unsigned char>(left[i])) !=
-        fold_case(static_cast<unsigned char>(right[i])))
-      return false;
-  }
-  return true;
-}
-
-// The first directory entry, in byte order, that equals name when case is
-// folded. Gives false when there is none or the directory cannot be read.
-bool find_folded_match(std::string_view name, path_text& match) {
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(directory)) {
-    std::string_view candidate(entry->d_name);
-    if (!equal_folded(candidate, name)) continue;
-    if (!found || candidate < match.view()) {
-      match.assign(candidate);
-      found = true;
-    }
-  }
-  closedir(directory);
-  return found;
-}
 
 // The zero-terminated copy of a name, for the system calls.
 struct c_name {
@@ -85,18 +53,18 @@ open_result open_for_reading(std::string_view name) {
   if (!is_plain_name(name)) return {-1, error_path_not_found};
   open_result exact = open_descriptor(name, O_RDONLY);
   if (exact.error != error_file_not_found) return exact;
-  path_text match;
-  if (!find_folded_match(name, match) || match == name) return exact;
-  return open_descriptor(match, O_RDONLY);
+  std::optional<long_string> match = find_name(AT_FDCWD, name);
+  if (!match || *match == name) return exact;
+  return open_descriptor(*match, O_RDONLY);
 }
 
 open_result open_for_writing(std::string_view name) {
   if (!is_plain_name(name)) return {-1, error_path_not_found};
   open_result exact = open_descriptor(name, O_WRONLY | O_TRUNC);
   if (exact.error != error_file_not_found) return exact;
-  path_text match;
-  if (find_folded_match(name, match) && !(match == name)) {
-    open_result folded = open_descriptor(match, O_WRONLY | O_TRUNC);
+  std::optional<long_string> match = find_name(AT_FDCWD, name);
+  if (match && !(*match == name)) {
+    open_result folded = open_descriptor(*match, O_WRONLY | O_TRUNC);
     if (folded.error != error_file_not_found) return folded;
   }
   return open_descriptor(name, O_WRONLY | O_TRUNC | O_CREAT);

@@ -33,8 +33,10 @@ std::uint16_t close_descriptor(int descriptor);
 // with the error number in error.
 long read_bytes(int descriptor, unsigned char* bytes, std::size_t size, std::uint16_t& error);
 
-// Writes all size bytes; gives 0 or the error number. A file that takes fewer
-// bytes than offered (a full disk) gives error_disk_write.
+// Writes all size bytes; gives 0 or the error number. A write the system
+// takes only in part is continued with the rest: on this system that is no
+// full disk, and a full disk fails the continuation (error_disk_write). A
+// write that takes no byte at all gives error_disk_write too.
 std::uint16_t write_bytes(int descriptor, const unsigned char* bytes, std::size_t size);
 
 // The operation a failure came from, for the numbers that depend on it.

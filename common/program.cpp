@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <string_view>
 
 #include "command_line.h"
+#include "error_stop_line.h"
 #include "platform_file.h"
 #include "text_file.h"
 
@@ -20,23 +22,6 @@ void run_stop_sequence() {
 }
 
 [[noreturn]] void end_process(std::uint16_t status) { std::exit(status & 0xFF); }
-
-// A 16-bit code for a source file: FNV-1a over its base name, folded.
-std::uint16_t file_code(std::string_view path) {
-  std::string_view base = path.substr(path.find_last_of('/') + 1);
-  std::uint32_t hash = 2166136261u;
-  for (char byte : base) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 16777619u;
-  }
-  return static_cast<std::uint16_t>(hash ^ (hash >> 16));
-}
-
-char* put_hex(char* out, std::uint16_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 0xF];
-  return out;
-}
 
 }  // namespace
 
@@ -54,33 +39,16 @@ void stop_program(std::uint16_t status) {
 
 void error_stop(std::uint16_t error, code_location where) {
   run_stop_sequence();
-  detail::error_line line = detail::format_error_line(error, where);
-  line.text[line.size++] = '\r';
-  line.text[line.size++] = '\n';
+  std::array<char, error_stop_line::size> line = error_stop_line::format(error, where);
+  unsigned char text[error_stop_line::size + 2];
+  std::copy(line.begin(), line.end(), text);
+  text[error_stop_line::size] = carriage_return;
+  text[error_stop_line::size + 1] = line_feed;
   // Nothing is left to report a failure to.
-  platform::write_bytes(1, reinterpret_cast<const unsigned char*>(line.text), line.size);
+  platform::write_bytes(1, text, sizeof text);
   end_process(status_rule != nullptr ? status_rule(error) : error);
 }
 
-namespace detail {
+void detail::stop_for_io_status(code_location where) { error_stop(io_status, where); }
 
-error_line format_error_line(std::uint16_t error, code_location where) {
-  error_line line{};
-  constexpr std::string_view lead = "Runtime error ";
-  char* out = line.text;
-  for (char byte : lead) *out++ = byte;
-  std::uint16_t three_digits = error % 1000;
-  *out++ = static_cast<char>('0' + three_digits / 100);
-  *out++ = static_cast<char>('0' + three_digits / 10 % 10);
-  *out++ = static_cast<char>('0' + three_digits % 10);
-  for (char byte : std::string_view(" at ")) *out++ = byte;
-  out = put_hex(out, file_code(where.file));
-  *out++ = ':';
-  out = put_hex(out, static_cast<std::uint16_t>(where.line));
-  *out++ = '.';
-  line.size = static_cast<std::uint8_t>(out - line.text);
-  return line;
-}
-
-}  // namespace detail
 }  // namespace dos

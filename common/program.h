@@ -3,11 +3,9 @@
 // Both stops run the stop sequence first: close input_text, then
 // output_text, so that every byte still waiting for output_text reaches its
 // file; failures of these closes are ignored. error_stop then writes the error
-// stop line straight to the process's standard output, never through
-// output_text:
-//   "Runtime error " e as three digits " at " XXXX ":" YYYY "." CR LF
-// where XXXX:YYYY, in upper-case hexadecimal, names the failing check (its
-// source file and line). The exit status is the low 8 bits of the number.
+// stop line (error_stop_line.h) and CR LF straight to the process's standard
+// output, never through output_text. The exit status is the low 8 bits of
+// the number.
 #pragma once
 
 #include <cstdint>
@@ -36,16 +34,4 @@ void start_program(int argc, const char* const* argv, error_status_rule rule = n
 [[noreturn]] void error_stop(std::uint16_t error,
                              code_location where = code_location::current());
 
-// End of public interface.
-namespace detail {
-
-// The error stop line without its CR LF, for example
-// "Runtime error 002 at 1A2B:0031.".
-struct error_line {
-  char text[40];  // 31 bytes and the CR LF added by error_stop
-  std::uint8_t size;
-};
-error_line format_error_line(std::uint16_t error, code_location where);
-
-}  // namespace detail
 }  // namespace dos

@@ -19,7 +19,8 @@ bool is_standard(const text_file& f) { return f.name.empty(); }
 void reset_buffer(text_file& f) {
   f.position = 0;
   f.count = 0;
-  f.ended = false;
+  f.input_ended = false;
+  f.write_failed = false;
 }
 
 void open_file(text_file& f, file_mode mode) {
@@ -69,14 +70,14 @@ void close_file(text_file& f) {
 namespace detail {
 
 bool fill_buffer(text_file& f) {
-  if (f.ended) return false;
+  if (f.input_ended) return false;
   f.position = 0;
   f.count = 0;
   std::uint16_t error = 0;
   long got = platform::read_bytes(f.descriptor, f.buffer.data(), buffer_size, error);
   if (got <= 0) {
     // A failed read leaves the buffer empty, which reads as the end of the file.
-    f.ended = true;
+    f.input_ended = true;
     if (got < 0) io_status = error;
     return false;
   }
@@ -85,11 +86,11 @@ bool fill_buffer(text_file& f) {
 }
 
 void flush_buffer(text_file& f) {
-  if (f.position == 0 || f.ended) return;
+  if (f.position == 0 || f.write_failed) return;
   std::uint16_t error = platform::write_bytes(f.descriptor, f.buffer.data(), f.position);
   if (error != 0) {
     // The buffer stays full, so the rest of the statement writes nothing.
-    f.ended = true;
+    f.write_failed = true;
     f.position = buffer_size;
     io_status = error;
     return;

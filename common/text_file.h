@@ -1,6 +1,6 @@
 // The text-file record and every operation the programs read and write with.
 //
-// Conventions of every file:
+// Conventions of every file (the bytes themselves are in text_bytes.h):
 //  - A byte is a character; nothing is translated.
 //  - A blank is any byte from 0 to 32. Bytes 128 to 255 are not blanks.
 //  - On input a line ends at a CR; an LF right behind the CR belongs to the
@@ -25,6 +25,8 @@
 
 #include "bounded_string.h"
 #include "io_status.h"
+#include "number_token.h"
+#include "text_bytes.h"
 
 namespace dos {
 
@@ -32,10 +34,6 @@ enum class file_mode : std::uint8_t { closed, reading, writing };
 
 inline constexpr std::size_t buffer_size = 128;
 inline constexpr std::size_t name_limit = 79;
-inline constexpr std::size_t token_limit = 32;
-inline constexpr unsigned char end_of_data = 26;
-inline constexpr unsigned char carriage_return = 13;
-inline constexpr unsigned char line_feed = 10;
 
 // One file of a program. The empty name stands for the standard stream:
 // standard input when opened for reading, standard output for writing.
@@ -43,15 +41,18 @@ struct text_file {
   bounded_string<name_limit> name;
   file_mode mode = file_mode::closed;
   int descriptor = -1;
-  // Reading: bytes [position, count) are still to be handed out, and ended is
-  // set once the file has given zero bytes. Writing: bytes [0, position) wait
-  // to be passed to the file, and ended is set once a write to it failed: the
-  // buffer then stays full and takes no more bytes.
+  // Reading: bytes [position, count) are still to be handed out. Writing:
+  // bytes [0, position) wait to be passed to the file.
   // Reading: 0 <= position <= count <= buffer_size. Writing: count is 0 and
   // 0 <= position <= buffer_size.
   std::uint8_t position = 0;
   std::uint8_t count = 0;
-  bool ended = false;
+  // Reading: the file has given zero bytes (or a read failed); no more reads
+  // are made.
+  bool input_ended = false;
+  // Writing: a write to the file failed; the buffer then stays full and takes
+  // no more bytes.
+  bool write_failed = false;
   std::array<unsigned char, buffer_size> buffer{};
 };
 

@@ -10,8 +10,6 @@ using detail::ready_to_read;
 
 constexpr int end_of_file = -1;
 
-bool is_blank(int byte) { return byte >= 0 && byte <= 32; }
-
 }  // namespace
 
 bool detail::refuse_to_read(text_file& f) {

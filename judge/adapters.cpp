@@ -8,6 +8,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "checker_run.h"
+#include "program_paths.h"
+
 namespace judge {
 namespace {
 

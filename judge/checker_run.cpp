@@ -1,8 +1,12 @@
 #include "checker_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <system_error>
 
 #include "process.h"
@@ -13,51 +17,73 @@ namespace {
 // The checker is trusted, but a run of it must still end.
 constexpr double checker_seconds = 10;
 
-std::string_view error_meaning(int error) {
-  switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 101: return "disk write error";
-    case 103: return "file not open";
-    case 106: return "invalid number";
-    case 201: return "range check error";
-    case 202: return "stack overflow";
-    case 215: return "arithmetic overflow";
-    default: return "error";
-  }
-}
-
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
-std::string describe_error_stop(const std::string& output) {
+std::string describe_stop_line(const std::string& output) {
   std::string line = last_line(output);
   std::optional<int> error = error_stop_number(output);
   return line + " (" + std::string(error_meaning(error.value_or(0))) + ")";
 }
 
-// The conflict lines "3 7" CR LF "5 7" CR LF as "3 7, 5 7".
-std::string join_lines(std::string_view output) {
-  std::string joined;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = output.size();
-    if (end > start) {
-      if (!joined.empty()) joined += ", ";
-      joined.append(output.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return joined;
-}
+// A file laid out for the checker; error is empty on success.
+struct placed_file {
+  std::string error;
+  bool source_unusable = false;  // the source is missing or no regular file
+  bool lone_line_feeds = false;  // an LF not behind a CR
+};
 
-bool place(const std::filesystem::path& from, const std::filesystem::path& to,
-           std::string& error) {
-  std::error_code failure;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failure);
-  if (failure) error = "cannot copy " + from.string() + ": " + failure.message();
-  return !failure;
+// Copies the regular file from to the new entry to. The source is opened
+// without following a final symbolic link and without waiting (a pipe's
+// open would block), then checked; the copy is created only where no entry
+// of that name exists yet.
+placed_file place(const std::filesystem::path& from, const std::filesystem::path& to) {
+  placed_file placed;
+  int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (source < 0 || ::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+    int cause = errno;
+    placed.source_unusable = true;
+    placed.error =
+        from.string() + (source >= 0      ? " is not a regular file"
+                         : cause == ELOOP ? " is a symbolic link"
+                                          : ": " + std::generic_category().message(cause));
+    if (source >= 0) ::close(source);
+    return placed;
+  }
+  int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (target < 0) {
+    placed.error = "cannot create " + to.string() + ": " + std::generic_category().message(errno);
+    ::close(source);
+    return placed;
+  }
+  char bytes[65536];
+  bool after_return = false;
+  for (;;) {
+    ssize_t got = ::read(source, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      placed.error = "cannot read " + from.string() + ": " + std::generic_category().message(errno);
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (bytes[i] == '\n' && !after_return) placed.lone_line_feeds = true;
+      after_return = bytes[i] == '\r';
+    }
+    for (ssize_t put = 0; put < got;) {
+      ssize_t wrote = ::write(target, bytes + put, static_cast<std::size_t>(got - put));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) {
+        placed.error =
+            "cannot write " + to.string() + ": " + std::generic_category().message(errno);
+        break;
+      }
+      put += wrote;
+    }
+    if (!placed.error.empty()) break;
+  }
+  if (::close(target) != 0 && placed.error.empty()) {
+    placed.error = "cannot write " + to.string() + ": " + std::generic_category().message(errno);
+  }
+  ::close(source);
+  return placed;
 }
 
 process_result start_checker(const std::filesystem::path& checker, int test_number,
@@ -79,6 +105,87 @@ std::string describe_abnormal(const process_result& run) {
   }
   return "the checker ended with status " + std::to_string(run.exit_status) +
          ", which is no verdict";
+}
+
+// The verdict of a checker that gives no reason, from its exit status and
+// error stop line alone; an error stop is tried once more with an empty
+// answer to tell whose file it stopped on.
+checker_outcome judge_without_reason(const std::filesystem::path& checker, int test_number,
+                                     const process_result& first, bool answer_placed,
+                                     const std::filesystem::path& directory) {
+  checker_outcome outcome;
+  outcome.checker_output = first.standard_output;
+  outcome.exit_status = first.exit_status;
+  bool error_stop = error_stop_number(first.standard_output).has_value();
+  if (!error_stop && first.exit_status == 5) {
+    outcome.result = verdict::accepted;
+    outcome.message = "accepted";
+    return outcome;
+  }
+  if (!error_stop && first.exit_status == 2) {
+    outcome.result = verdict::wrong_answer;
+    std::string conflicts = join_lines(first.standard_output);
+    outcome.message = conflicts.empty() ? "rejected" : "rejected; conflicts: " + conflicts;
+    return outcome;
+  }
+  if (!error_stop) {
+    outcome.message = describe_abnormal(first);
+    return outcome;
+  }
+
+  const std::filesystem::path answer = directory / "KORLANE.OUT";
+  std::error_code ignored;
+  std::filesystem::remove(answer, ignored);
+  int empty = ::open(answer.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (empty < 0) {
+    outcome.message =
+        "cannot create " + answer.string() + ": " + std::generic_category().message(errno);
+    return outcome;
+  }
+  ::close(empty);
+  process_result second = start_checker(checker, test_number, directory);
+  bool judges_fault = second.ending != process_ending::exited ||
+                      error_stop_number(second.standard_output).has_value();
+  std::string what = describe_stop_line(first.standard_output);
+  if (judges_fault) {
+    outcome.result = verdict::judge_error;
+    outcome.message =
+        "the checker stops on the judges' files: " +
+        (second.ending == process_ending::exited ? describe_stop_line(second.standard_output)
+                                                 : describe_abnormal(second));
+  } else {
+    outcome.result = verdict::presentation_error;
+    outcome.message = answer_placed ? "the checker cannot read the answer: " + what
+                                    : "no answer file written; " + what;
+  }
+  return outcome;
+}
+
+// "%41" gives 'A'; a '%' not followed by two hexadecimal digits stays.
+std::string decoded(std::string_view value) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size() && digit(value[i + 1]) >= 0 &&
+        digit(value[i + 2]) >= 0) {
+      text += static_cast<char>(digit(value[i + 1]) * 16 + digit(value[i + 2]));
+      i += 2;
+    } else {
+      text += value[i];
+    }
+  }
+  return text;
+}
+
+std::optional<long> number_value(std::string_view value) {
+  long parsed = 0;
+  auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+  if (failure != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return parsed;
 }
 
 }  // namespace
@@ -103,8 +210,8 @@ std::optional<int> error_stop_number(std::string_view output) {
   auto is_hex = [&](char c) { return is_digit(c) || (c >= 'A' && c <= 'F'); };
   for (std::size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];
-    bool fits = i < 3    ? is_digit(c)
-                : i < 7  ? c == " at "[i - 3]
+    bool fits = i < 3     ? is_digit(c)
+                : i < 7   ? c == " at "[i - 3]
                 : i == 11 ? c == ':'
                 : i == 16 ? c == '.'
                           : is_hex(c);
@@ -113,65 +220,122 @@ std::optional<int> error_stop_number(std::string_view output) {
   return (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
 }
 
+std::string join_lines(std::string_view output) {
+  std::string joined;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = output.size();
+    if (end > start) {
+      if (!joined.empty()) joined += ", ";
+      joined.append(output.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return joined;
+}
+
+std::optional<checker_reason> parse_checker_reason(std::string_view standard_error) {
+  constexpr std::string_view lead = "checker-reason ";
+  std::string_view line;
+  bool found = false;
+  while (!standard_error.empty()) {
+    std::size_t end = std::min(standard_error.find('\n'), standard_error.size());
+    if (standard_error.starts_with(lead)) {
+      line = standard_error.substr(lead.size(), end - lead.size());
+      found = true;
+    }
+    standard_error.remove_prefix(std::min(standard_error.size(), end + 1));
+  }
+  if (!found) return std::nullopt;
+
+  checker_reason reason;
+  while (!line.empty()) {
+    std::string_view field = line.substr(0, line.find(' '));
+    line.remove_prefix(std::min(line.size(), field.size() + 1));
+    std::size_t equals = field.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view key = field.substr(0, equals);
+    std::string value = decoded(field.substr(equals + 1));
+    if (key == "cause")
+      reason.cause = value;
+    else if (key == "step")
+      reason.step = value;
+    else if (key == "file")
+      reason.file = value;
+    else if (key == "name")
+      reason.file_name = value;
+    else if (key == "item")
+      reason.item = number_value(value).value_or(0);
+    else if (key == "line")
+      reason.line = number_value(value).value_or(0);
+    else if (key == "expected")
+      reason.expected = number_value(value);
+    else if (key == "found")
+      reason.found = number_value(value);
+    else if (key == "count")
+      reason.count = number_value(value);
+    else if (key == "sum")
+      reason.sum = number_value(value);
+    else if (key == "error")
+      reason.error = static_cast<int>(number_value(value).value_or(0));
+    else if (key == "space")
+      reason.space_seen = value == "yes";
+    else if (key == "text")
+      reason.text = value;
+    else if (key == "with")
+      reason.with.push_back(value);
+  }
+  if (reason.cause.empty()) return std::nullopt;
+  return reason;
+}
+
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory) {
   checker_outcome outcome;
-  const std::filesystem::path answer = directory / "KORLANE.OUT";
-  std::string error;
-  if (!place(files.problem_input, directory / "KORLANE.IN", error) ||
-      !place(files.reference, directory / ("KORLANE" + std::to_string(test_number) + ".OUT"),
-             error) ||
-      (files.answer && !place(*files.answer, answer, error))) {
-    outcome.message = error;
-    return outcome;
+  placed_file problem_input = place(files.problem_input, directory / "KORLANE.IN");
+  placed_file reference =
+      problem_input.error.empty()
+          ? place(files.reference, directory / ("KORLANE" + std::to_string(test_number) + ".OUT"))
+          : placed_file{};
+  for (const placed_file* judges : {&problem_input, &reference}) {
+    if (!judges->error.empty()) {
+      outcome.message = (judges->source_unusable ? "the judges' files: " : "") + judges->error;
+      return outcome;
+    }
+  }
+  placed_file answer;
+  if (files.answer) {
+    answer = place(*files.answer, directory / "KORLANE.OUT");
+    if (!answer.error.empty()) {
+      if (answer.source_unusable) outcome.result = verdict::presentation_error;
+      outcome.message = answer.source_unusable ? "the answer " + answer.error : answer.error;
+      return outcome;
+    }
   }
 
-  process_result first = start_checker(checker, test_number, directory);
-  outcome.checker_output = first.standard_output;
-  outcome.exit_status = first.exit_status;
-  bool exited = first.ending == process_ending::exited;
-  bool error_stop = exited && error_stop_number(first.standard_output).has_value();
-  if (exited && !error_stop && first.exit_status == 5) {
-    outcome.result = verdict::accepted;
-    outcome.message = "accepted";
+  process_result run = start_checker(checker, test_number, directory);
+  if (run.ending != process_ending::exited) {
+    outcome.checker_output = run.standard_output;
+    outcome.message = describe_abnormal(run);
     return outcome;
   }
-  if (exited && !error_stop && first.exit_status == 2) {
-    outcome.result = verdict::wrong_answer;
-    std::string conflicts = join_lines(first.standard_output);
-    outcome.message = conflicts.empty() ? "rejected" : "rejected; conflicts: " + conflicts;
-    return outcome;
+  std::optional<checker_reason> reason = parse_checker_reason(run.standard_error);
+  if (!reason) {
+    return judge_without_reason(checker, test_number, run, files.answer.has_value(), directory);
   }
-  if (!error_stop) {
-    outcome.message = describe_abnormal(first);
-    return outcome;
-  }
-
-  // An error stop: does the checker get through the judges' files alone?
-  std::ofstream(answer, std::ios::binary | std::ios::trunc).close();
-  process_result second = start_checker(checker, test_number, directory);
-  bool judges_fault = second.ending != process_ending::exited ||
-                      error_stop_number(second.standard_output).has_value();
-  std::string what = describe_error_stop(first.standard_output);
-  if (judges_fault) {
-    outcome.result = verdict::judge_error;
-    outcome.message = "the checker stops on the judges' files: " +
-                      (second.ending == process_ending::exited
-                           ? describe_error_stop(second.standard_output)
-                           : describe_abnormal(second));
-  } else {
-    outcome.result = verdict::presentation_error;
-    outcome.message = files.answer ? "the checker cannot read the answer: " + what
-                                   : "no answer file written; " + what;
-  }
+  checker_run_facts facts;
+  facts.exit_status = run.exit_status;
+  facts.standard_output = run.standard_output;
+  facts.answer_placed = files.answer.has_value();
+  facts.answer_has_lone_line_feeds = answer.lone_line_feeds;
+  facts.directory = directory;
+  decided_verdict decided = decide_verdict(*reason, facts);
+  outcome.result = decided.result;
+  outcome.message = decided.message;
+  outcome.checker_output = run.standard_output;
+  outcome.exit_status = run.exit_status;
   return outcome;
-}
-
-std::filesystem::path default_checker_path() {
-  std::error_code failure;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
-  if (failure) return "checker";
-  return (self.parent_path() / ".." / "checker" / "checker").lexically_normal();
 }
 
 }  // namespace judge

@@ -4,7 +4,18 @@
 // "KORLANE.IN", the answer "KORLANE.OUT" and the reference answer
 // "KORLANE<n>.OUT" for its first argument n. run_checker lays the three files
 // out under these names in a fresh directory, starts the checker there with
-// the test number, and maps what it did to a verdict:
+// the test number, and maps what it did to a verdict.
+//
+// The files are placed safely: each source must be a regular file (no
+// symbolic link, no device or pipe, which is never waited on), and each copy
+// is created new in the directory, never through an existing entry. An answer
+// that is missing or no regular file is the contestant's: PE. A judges' file
+// that cannot be placed is JE.
+//
+// The checker run by default, checker-explain, tells on standard error why
+// it ended its run (checker/reasons.h); the verdict and its message follow
+// from that reason (checker_verdict.h). A checker that gives no reason is
+// judged as the plain checker always was:
 //
 // - exit status 5 and no error stop line: AC;
 // - exit status 2 and no error stop line: WA; its standard output, the
@@ -13,8 +24,8 @@
 //   "Runtime error NNN at XXXX:XXXX."), whatever the status: the checker
 //   could not read one of its files. It is run once more in the same
 //   directory with an empty answer file. An empty answer reads as the count 0
-//   and the total 0, so the second run reads all of the problem input and
-//   the reference answer and nothing of the answer. If that run stops with an
+//   and the total 0, so the second run reads the problem input and the
+//   reference's count and nothing of the answer. If that run stops with an
 //   error too, the judges' files are at fault: JE. Otherwise the answer is:
 //   PE (a malformed number in it, or no answer file at all);
 // - anything else (another status, a signal, no verdict in time): JE.
@@ -28,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker_verdict.h"
 #include "verdict.h"
 
 namespace judge {
@@ -46,14 +58,15 @@ struct checker_files {
 };
 
 // Judges files.answer for test number test_number with the checker binary.
-// directory must exist and be empty; the files are copied into it and are
-// left there. Safe to call from several threads at once.
+// directory must exist and be empty, made by the caller; the files are
+// copied into it and are left there. Safe to call from several threads at
+// once.
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory);
 
-// The checker built beside this program: ../checker/checker relative to the
-// directory of the running executable.
-std::filesystem::path default_checker_path();
+// The reason in a checker's standard error: its last reason line, if it has
+// one that names a cause.
+std::optional<checker_reason> parse_checker_reason(std::string_view standard_error);
 
 // The error number of an error stop line at the end of output, if there is
 // one ("Runtime error 106 at 1A2B:0031." gives 106).
@@ -61,5 +74,8 @@ std::optional<int> error_stop_number(std::string_view output);
 
 // The last line of output without its line end.
 std::string last_line(std::string_view output);
+
+// The conflict lines "3 7" CR LF "5 7" CR LF as "3 7, 5 7".
+std::string join_lines(std::string_view output);
 
 }  // namespace judge

@@ -33,9 +33,6 @@ constexpr int written = 0, not_written = 1, usage_error = 2;
 constexpr const char* verdict_folders[] = {"accepted", "wrong_answer", "time_limit_exceeded",
                                            "run_time_error"};
 
-// Far above any file a package needs; a larger one is refused, not read.
-constexpr std::uint64_t largest_file = 256u << 20;
-
 constexpr const char* help =
     "usage: judge export TESTSET OUTDIR [options]\n"
     "Writes the test set as a problem package for DOMjudge, problemtools and\n"
@@ -202,46 +199,6 @@ struct package_file {
   bool executable = false;
 };
 
-// Reads a regular file whole, opened without blocking so that a FIFO or a
-// device cannot stall the export.
-std::optional<std::string> read_regular(const fs::path& file, std::string& error) {
-  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + file.string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat status {};
-  std::optional<std::string> bytes;
-  if (fstat(fd, &status) != 0) {
-    error = "cannot read " + file.string() + ": " + std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    error = file.string() + " is not a regular file";
-  } else if (static_cast<std::uint64_t>(status.st_size) > largest_file) {
-    error = file.string() + " is larger than " + std::to_string(largest_file >> 20) + " MiB";
-  } else {
-    bytes.emplace();
-    char chunk[1 << 16];
-    for (;;) {
-      ssize_t got = read(fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = "cannot read " + file.string() + ": " + std::strerror(errno);
-        bytes.reset();
-        break;
-      }
-      if (got == 0) break;
-      bytes->append(chunk, static_cast<std::size_t>(got));
-      if (bytes->size() > largest_file) {
-        error = file.string() + " is larger than " + std::to_string(largest_file >> 20) + " MiB";
-        bytes.reset();
-        break;
-      }
-    }
-  }
-  close(fd);
-  return bytes;
-}
-
 bool is_executable(const fs::path& file) {
   struct stat status {};
   return stat(file.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
@@ -259,10 +216,13 @@ class package_builder {
     files_.push_back({std::move(path), std::move(bytes), executable});
   }
 
+  // A file of the test set or a submission, read as test_set.h says a
+  // packaging tool must: a regular file, without blocking, within bounds.
   void add_file(std::string path, const fs::path& from) {
     if (!error_.empty()) return;
-    std::optional<std::string> bytes = read_regular(from, error_);
-    if (bytes) add(std::move(path), std::move(*bytes), is_executable(from));
+    test_file read = read_test_file(from);
+    error_ = read.error;
+    if (error_.empty()) add(std::move(path), std::move(read.bytes), is_executable(from));
   }
 
   // A validator folder: the build script and one source.
@@ -383,14 +343,13 @@ int export_command(const std::vector<std::string>& arguments) {
     return usage(options.package.string() + " exists and is not an empty directory");
 
   std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(options.test_set, error);
-  if (!tests) return fail(error);
+  test_set_listing listing = list_test_set(options.test_set);
+  if (!listing.error.empty()) return fail(listing.error);
+  const std::vector<test_case>* tests = &listing.tests;
   if (tests->empty()) return fail(options.test_set.string() + " holds no tests");
   std::set<int> numbers;
   for (const test_case& test : *tests) {
-    if (test.problem_input.empty() || test.reference.empty())
-      return fail("test " + std::to_string(test.number) + " has no " +
-                  (test.problem_input.empty() ? "problem input" : "reference answer"));
+    if (!test.fault.empty()) return fail("test " + std::to_string(test.number) + ": " + test.fault);
     numbers.insert(test.number);
   }
   for (int sample : options.samples) {
@@ -402,7 +361,7 @@ int export_command(const std::vector<std::string>& arguments) {
   package_builder package;
   package.add("problem.yaml", problem_yaml(options.metadata, options.format));
   if (legacy && options.metadata.time_limit)
-    package.add(".timelimit", seconds_text(*options.metadata.time_limit) + "\n");
+    package.add(".timelimit", yaml_seconds(*options.metadata.time_limit) + "\n");
   std::size_t width = std::to_string(tests->back().number).size();
   for (const test_case& test : *tests) {
     std::string base = std::string(options.samples.count(test.number) ? "data/sample/"
@@ -422,8 +381,8 @@ int export_command(const std::vector<std::string>& arguments) {
   if (options.submissions) package.add_submissions(*options.submissions);
   if (!package.error().empty()) return fail(package.error());
   // Every file of the test set is known to be a regular file by now.
-  for (const lint_fault& fault : lint_test_set(options.test_set))
-    std::cerr << "judge export: warning: " << describe(fault) << '\n';
+  for (const std::string& fault : describe(lint_test_set(options.test_set)))
+    std::cerr << "judge export: warning: " << fault << '\n';
 
   write_directory(options.package, package.files(), error);
   if (error.empty() && options.zip) write_zip(*options.zip, package.files(), error);

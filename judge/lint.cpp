@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -21,30 +19,34 @@ constexpr int largest_roster = 100;
 constexpr int most_pair_lines = 99;
 constexpr int most_listed_lines = 100;
 
-enum class line_end { cr_lf, lf_alone, cr_alone, missing };
-
 struct text_line {
   int number = 0;
   std::string_view content;  // the bytes before the line end
-  line_end end = line_end::cr_lf;
 };
 
-// Collects the faults of one file.
+// Collects the faults of one file: the first faults_kept_per_file in full,
+// and the count of all.
 class fault_list {
  public:
   explicit fault_list(const std::filesystem::path& file) : file_(file) {}
-  void add(int line, std::string message) { faults_.push_back({file_, line, std::move(message)}); }
-  std::vector<lint_fault> take() { return std::move(faults_); }
+  void add(int line, std::string message) {
+    if (result_.faults.size() < faults_kept_per_file)
+      result_.faults.push_back({file_, line, std::move(message)});
+    ++result_.fault_count;
+  }
+  file_lint take() { return std::move(result_); }
 
  private:
   std::filesystem::path file_;
-  std::vector<lint_fault> faults_;
+  file_lint result_;
 };
 
-// Bytes shown in a message: printable ASCII as it is, anything else as \xNN.
+// Bytes shown in a message: printable ASCII as it is, anything else as \xNN;
+// at most the first 40 bytes, so that a huge line makes no huge message.
 std::string printable(std::string_view bytes) {
+  constexpr std::size_t most_shown = 40;
   std::string shown;
-  for (char byte : bytes) {
+  for (char byte : bytes.substr(0, most_shown)) {
     auto value = static_cast<unsigned char>(byte);
     if (value >= 32 && value < 127) {
       shown += byte;
@@ -54,7 +56,12 @@ std::string printable(std::string_view bytes) {
       shown += escape;
     }
   }
+  if (bytes.size() > most_shown) shown += "...";
   return shown;
+}
+
+std::string counted(std::size_t count, std::string_view thing) {
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
 }
 
 bool is_blank(char byte) {
@@ -62,10 +69,12 @@ bool is_blank(char byte) {
   return value <= 32 && byte != end_mark;
 }
 
-std::vector<std::string_view> split_tokens(std::string_view text) {
+// The first tokens of text, at most most of them; a caller that needs n
+// tokens asks for n + 1 to tell whether there are more.
+std::vector<std::string_view> split_tokens(std::string_view text, std::size_t most) {
   std::vector<std::string_view> tokens;
   std::size_t position = 0;
-  while (position < text.size()) {
+  while (position < text.size() && tokens.size() < most) {
     while (position < text.size() && is_blank(text[position])) ++position;
     std::size_t start = position;
     while (position < text.size() && !is_blank(text[position])) ++position;
@@ -74,66 +83,87 @@ std::vector<std::string_view> split_tokens(std::string_view text) {
   return tokens;
 }
 
-// Splits a file into lines at CR LF, a lone CR and a lone LF, so that every
-// line can be checked even where its line end is wrong. An end mark that
-// directly follows the last line end ends the file and is no line. The line
-// ends and what follows the end mark are checked here.
-std::vector<text_line> split_lines(std::string_view bytes, fault_list& faults) {
-  std::vector<text_line> lines;
-  int lf_alone = 0, cr_alone = 0, first_lf_alone = 0, first_cr_alone = 0;
-  std::size_t position = 0;
-  while (position < bytes.size()) {
-    if (bytes[position] == end_mark && !lines.empty() && lines.back().end != line_end::missing) {
-      if (position + 1 < bytes.size())
-        faults.add(static_cast<int>(lines.size()) + 1,
-                   "bytes after the end mark (byte 26): nothing may follow it");
-      break;
+// Splits a file into lines at CR LF, a lone CR and a lone LF, one line at a
+// time, so that every line can be checked even where its line end is wrong
+// and no line is held longer than it is looked at. An end mark that directly
+// follows a line end ends the data and is no line; one at the very end of a
+// last line without a line end is not part of that line. What it met on the
+// way is counted for check_line_ends.
+class line_reader {
+ public:
+  explicit line_reader(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next line; false once the data has ended.
+  bool next(text_line& line) {
+    if (position_ >= bytes_.size()) return false;
+    if (bytes_[position_] == end_mark && lines_read_ > 0) {
+      bytes_after_end_mark = position_ + 1 < bytes_.size();
+      position_ = bytes_.size();
+      return false;
     }
-    text_line line;
-    line.number = static_cast<int>(lines.size()) + 1;
-    std::size_t end = bytes.find_first_of("\r\n", position);
+    line.number = ++lines_read_;
+    std::size_t end = bytes_.find_first_of("\r\n", position_);
     if (end == std::string_view::npos) {
-      line.content = bytes.substr(position);
-      line.end = line_end::missing;
-      position = bytes.size();
-    } else {
-      line.content = bytes.substr(position, end - position);
-      if (bytes[end] == '\n') {
-        line.end = line_end::lf_alone;
-        if (lf_alone++ == 0) first_lf_alone = line.number;
-        position = end + 1;
-      } else if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
-        line.end = line_end::cr_lf;
-        position = end + 2;
-      } else {
-        line.end = line_end::cr_alone;
-        if (cr_alone++ == 0) first_cr_alone = line.number;
-        position = end + 1;
+      line.content = bytes_.substr(position_);
+      last_end_missing = true;
+      if (!line.content.empty() && line.content.back() == end_mark) {
+        line.content.remove_suffix(1);
+        end_mark_after_last_line = true;
       }
+      position_ = bytes_.size();
+      return true;
     }
-    lines.push_back(line);
+    line.content = bytes_.substr(position_, end - position_);
+    if (bytes_[end] == '\n') {
+      if (lf_alone++ == 0) first_lf_alone = line.number;
+      position_ = end + 1;
+    } else if (end + 1 < bytes_.size() && bytes_[end + 1] == '\n') {
+      position_ = end + 2;
+    } else {
+      if (cr_alone++ == 0) first_cr_alone = line.number;
+      position_ = end + 1;
+    }
+    return true;
   }
 
-  if (lf_alone > 0) {
+  int lines_read() const { return lines_read_; }
+
+  int lf_alone = 0, cr_alone = 0, first_lf_alone = 0, first_cr_alone = 0;
+  bool last_end_missing = false;
+  bool end_mark_after_last_line = false;
+  bool bytes_after_end_mark = false;
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+  int lines_read_ = 0;
+};
+
+// The faults of the line ends and of what follows the end mark, over the
+// whole file: one fault for each kind, at its first line, with a count.
+void check_line_ends(std::string_view bytes, fault_list& faults) {
+  line_reader reader(bytes);
+  for (text_line line; reader.next(line);) {
+  }
+  if (reader.bytes_after_end_mark)
+    faults.add(reader.lines_read() + 1, "bytes after the end mark (byte 26): nothing may follow it");
+  if (reader.lf_alone > 0) {
     std::string message = "line ends with LF alone, not CR LF";
-    if (lf_alone > 1) message += " (as do " + std::to_string(lf_alone - 1) + " later lines)";
-    faults.add(first_lf_alone, message);
+    if (reader.lf_alone > 1)
+      message += " (as do " + counted(reader.lf_alone - 1, "later line") + ")";
+    faults.add(reader.first_lf_alone, message);
   }
-  if (cr_alone > 0) {
+  if (reader.cr_alone > 0) {
     std::string message = "line ends with CR alone, not CR LF";
-    if (cr_alone > 1) message += " (as do " + std::to_string(cr_alone - 1) + " later lines)";
-    faults.add(first_cr_alone, message);
+    if (reader.cr_alone > 1)
+      message += " (as do " + counted(reader.cr_alone - 1, "later line") + ")";
+    faults.add(reader.first_cr_alone, message);
   }
-  if (!lines.empty() && lines.back().end == line_end::missing) {
-    text_line& last = lines.back();
-    if (!last.content.empty() && last.content.back() == end_mark) {
-      last.content.remove_suffix(1);
-      faults.add(last.number, "last line has no CR LF before the end mark (byte 26)");
-    } else {
-      faults.add(last.number, "last line has no CR LF");
-    }
+  if (reader.last_end_missing) {
+    faults.add(reader.lines_read(), reader.end_mark_after_last_line
+                                        ? "last line has no CR LF before the end mark (byte 26)"
+                                        : "last line has no CR LF");
   }
-  return lines;
 }
 
 // A number token as the programs read it, or a fault naming what it is.
@@ -152,7 +182,7 @@ std::optional<std::int32_t> read_token(std::string_view token, std::string_view 
 // A line that holds exactly one number.
 std::optional<std::int32_t> read_single_number(const text_line& line, std::string_view what,
                                                fault_list& faults) {
-  std::vector<std::string_view> tokens = split_tokens(line.content);
+  std::vector<std::string_view> tokens = split_tokens(line.content, 2);
   if (tokens.size() != 1) {
     faults.add(line.number, "the " + std::string(what) + " line must hold one number, not \"" +
                                 printable(line.content) + "\"");
@@ -205,7 +235,7 @@ void check_roster_line(const text_line& line, std::map<std::string, int>& first_
     faults.add(line.number, "byte 26 within the data: the programs stop reading at it");
     return;
   }
-  std::vector<std::string_view> tokens = split_tokens(rest);
+  std::vector<std::string_view> tokens = split_tokens(rest, 1);
   if (tokens.empty()) {
     faults.add(line.number, "roster line has no salary after the name");
     return;
@@ -216,19 +246,17 @@ void check_roster_line(const text_line& line, std::map<std::string, int>& first_
                                 " is outside the 16-bit range -32768 to 32767");
 }
 
-// The pair lines and the terminating line, from the line after the roster.
-void check_pair_section(const std::vector<text_line>& lines, std::size_t first, int roster_size,
-                        fault_list& faults) {
+// The pair lines and the terminating line: the rest of the lines.
+void check_pair_section(line_reader& lines, int roster_size, fault_list& faults) {
   int pair_lines = 0;
   bool terminated = false;
-  for (std::size_t index = first; index < lines.size(); ++index) {
-    const text_line& line = lines[index];
+  for (text_line line; lines.next(line);) {
     if (terminated) {
       faults.add(line.number, "line after the terminating line \"0 0\", which must be last");
       return;
     }
     if (!usable(line, faults)) continue;
-    std::vector<std::string_view> tokens = split_tokens(line.content);
+    std::vector<std::string_view> tokens = split_tokens(line.content, 3);
     if (tokens.size() != 2) {
       faults.add(line.number, "a pair line must hold two numbers, not \"" +
                                   printable(line.content) + "\"");
@@ -249,8 +277,80 @@ void check_pair_section(const std::vector<text_line>& lines, std::size_t first, 
                                     std::to_string(roster_size) + ", the roster size");
     }
   }
-  if (!terminated)
-    faults.add(lines.empty() ? 0 : lines.back().number, "no terminating line \"0 0\" at the end");
+  if (!terminated) faults.add(lines.lines_read(), "no terminating line \"0 0\" at the end");
+}
+
+// The layout of a problem input after its line ends.
+void check_problem_input(std::string_view bytes, fault_list& faults) {
+  line_reader lines(bytes);
+  text_line budget, roster;
+  if (!lines.next(budget)) {
+    faults.add(0, "the problem input is empty");
+    return;
+  }
+  if (usable(budget, faults)) read_single_number(budget, "budget", faults);
+  if (!lines.next(roster)) {
+    faults.add(budget.number, "the file ends before the roster size");
+    return;
+  }
+  if (!usable(roster, faults)) return;
+  std::optional<std::int32_t> roster_size = read_single_number(roster, "roster size", faults);
+  if (!roster_size) return;
+  if (*roster_size < 1 || *roster_size > largest_roster) {
+    faults.add(roster.number, "roster size " + std::to_string(*roster_size) + " is outside 1 to 100");
+    return;
+  }
+
+  std::map<std::string, int> first_line_of_name;
+  for (int read = 0; read < *roster_size; ++read) {
+    text_line line;
+    if (!lines.next(line)) {
+      faults.add(lines.lines_read(), "the file ends after " + counted(read, "roster line") +
+                                         "; the roster size is " + std::to_string(*roster_size));
+      return;
+    }
+    check_roster_line(line, first_line_of_name, faults);
+  }
+  check_pair_section(lines, *roster_size, faults);
+}
+
+// The layout of a reference answer after its line ends.
+void check_reference_answer(std::string_view bytes, fault_list& faults) {
+  line_reader lines(bytes);
+  text_line count_line;
+  if (!lines.next(count_line)) {
+    faults.add(0, "the reference answer is empty: it needs a count line and a total line");
+    return;
+  }
+  if (holds_end_mark(count_line, faults)) return;
+  std::optional<std::int32_t> count = read_single_number(count_line, "count", faults);
+  if (!count) return;
+  if (*count < 0 || *count > most_listed_lines) {
+    faults.add(count_line.number, "count " + std::to_string(*count) + " is outside 0 to 100");
+    return;
+  }
+
+  text_line line;
+  for (int listed = 0; listed < *count; ++listed) {
+    if (!lines.next(line)) {
+      faults.add(lines.lines_read(),
+                 "the file ends before the total line: after the count " +
+                     std::to_string(*count) + " come " + counted(listed, "line") + ", where " +
+                     counted(*count, "listed line") + " and the total line belong");
+      return;
+    }
+    holds_end_mark(line, faults);
+  }
+  if (!lines.next(line)) {
+    faults.add(lines.lines_read(),
+               "the file ends before the total line: after the count " + std::to_string(*count) +
+                   " come only the " + counted(*count, "listed line") + " it counts");
+    return;
+  }
+  if (holds_end_mark(line, faults) || !read_single_number(line, "total", faults)) return;
+  if (lines.next(line))
+    faults.add(line.number, "line after the total line: the count says " +
+                                counted(*count, "listed line"));
 }
 
 }  // namespace
@@ -266,141 +366,134 @@ std::string describe(const lint_fault& fault) {
   return text;
 }
 
-std::vector<lint_fault> lint_problem_input(const std::filesystem::path& file,
-                                           std::string_view bytes) {
+file_lint lint_problem_input(const std::filesystem::path& file, std::string_view bytes) {
   fault_list faults(file);
-  std::vector<text_line> lines = split_lines(bytes, faults);
-  if (lines.empty()) {
-    faults.add(0, "the problem input is empty");
-    return faults.take();
-  }
-
-  if (usable(lines[0], faults)) read_single_number(lines[0], "budget", faults);
-  if (lines.size() < 2) {
-    faults.add(lines[0].number, "the file ends before the roster size");
-    return faults.take();
-  }
-  if (!usable(lines[1], faults)) return faults.take();
-  std::optional<std::int32_t> roster_size = read_single_number(lines[1], "roster size", faults);
-  if (!roster_size) return faults.take();
-  if (*roster_size < 1 || *roster_size > largest_roster) {
-    faults.add(2, "roster size " + std::to_string(*roster_size) + " is outside 1 to 100");
-    return faults.take();
-  }
-
-  std::map<std::string, int> first_line_of_name;
-  std::size_t after_roster = 2 + static_cast<std::size_t>(*roster_size);
-  for (std::size_t index = 2; index < after_roster; ++index) {
-    if (index >= lines.size()) {
-      faults.add(lines.back().number, "the file ends after " + std::to_string(index - 2) +
-                                          " roster lines; the roster size is " +
-                                          std::to_string(*roster_size));
-      return faults.take();
-    }
-    check_roster_line(lines[index], first_line_of_name, faults);
-  }
-  check_pair_section(lines, after_roster, *roster_size, faults);
+  check_line_ends(bytes, faults);
+  check_problem_input(bytes, faults);
   return faults.take();
 }
 
-std::vector<lint_fault> lint_reference_answer(const std::filesystem::path& file,
-                                              std::string_view bytes) {
+file_lint lint_reference_answer(const std::filesystem::path& file, std::string_view bytes) {
   fault_list faults(file);
-  std::vector<text_line> lines = split_lines(bytes, faults);
-  if (lines.empty()) {
-    faults.add(0, "the reference answer is empty: it needs a count line and a total line");
-    return faults.take();
-  }
-  if (holds_end_mark(lines[0], faults)) return faults.take();
-  std::optional<std::int32_t> count = read_single_number(lines[0], "count", faults);
-  if (!count) return faults.take();
-  if (*count < 0 || *count > most_listed_lines) {
-    faults.add(1, "count " + std::to_string(*count) + " is outside 0 to 100");
-    return faults.take();
-  }
-
-  std::size_t total_index = 1 + static_cast<std::size_t>(*count);
-  for (std::size_t index = 1; index < total_index && index < lines.size(); ++index)
-    holds_end_mark(lines[index], faults);
-  if (total_index >= lines.size()) {
-    faults.add(lines.back().number, "the file ends before the total line: the count says " +
-                                        std::to_string(*count) + " listed lines, and " +
-                                        std::to_string(lines.size() - 1) + " follow it");
-    return faults.take();
-  }
-  const text_line& total_line = lines[total_index];
-  if (holds_end_mark(total_line, faults) || !read_single_number(total_line, "total", faults))
-    return faults.take();
-  if (total_index + 1 < lines.size())
-    faults.add(lines[total_index + 1].number,
-               "line after the total line: the count says " + std::to_string(*count) +
-                   " listed lines");
+  check_line_ends(bytes, faults);
+  check_reference_answer(bytes, faults);
   return faults.take();
 }
 
 namespace {
 
-std::optional<std::string> read_whole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+using file_check = file_lint (*)(const std::filesystem::path&, std::string_view);
+
+// One file of the test set: its faults, or the one fault of not being
+// readable as a test file.
+file_lint check_file(const std::filesystem::path& file, file_check check) {
+  test_file content = read_test_file(file);
+  if (content.error.empty()) return check(file, content.bytes);
+  // The reason follows the file's name, which the fault names already.
+  std::string prefix = file.string() + ": ";
+  std::string reason = content.error.starts_with(prefix) ? content.error.substr(prefix.size())
+                                                         : content.error;
+  return {{{file, 0, reason}}, 1};
 }
 
-using file_check = std::vector<lint_fault> (*)(const std::filesystem::path&, std::string_view);
-
-void check_file(const std::filesystem::path& file, file_check check,
-                std::vector<lint_fault>& faults) {
-  std::optional<std::string> bytes = read_whole(file);
-  if (!bytes) {
-    faults.push_back({file, 0, "cannot be read"});
-    return;
-  }
-  for (lint_fault& fault : check(file, *bytes)) faults.push_back(std::move(fault));
+file_lint missing(const std::filesystem::path& file, const std::string& what) {
+  return {{{file, 0, "missing: the test has no " + what}}, 1};
 }
 
 }  // namespace
 
-std::vector<lint_fault> lint_test_set(const std::filesystem::path& directory) {
-  std::string error;
-  std::optional<std::vector<test_case>> tests = list_test_set(directory, error);
-  if (!tests) return {{directory, 0, error}};
-  if (tests->empty()) return {{directory, 0, "holds no tests (files <n>.in and <n>.ans)"}};
-
-  std::vector<lint_fault> faults;
-  for (const test_case& test : *tests) {
-    std::string number = std::to_string(test.number);
-    if (test.problem_input.empty())
-      faults.push_back({directory / (number + ".in"), 0, "missing: test " + number +
-                                                            " has no problem input"});
-    else
-      check_file(test.problem_input, lint_problem_input, faults);
-    if (test.reference.empty())
-      faults.push_back({directory / (number + ".ans"), 0, "missing: test " + number +
-                                                             " has no reference answer"});
-    else
-      check_file(test.reference, lint_reference_answer, faults);
+test_set_lint lint_test_set(const std::filesystem::path& directory) {
+  test_set_lint lint;
+  test_set_listing listing = list_test_set(directory);
+  if (!listing.error.empty()) {
+    lint.error = listing.error;
+    return lint;
   }
-  return faults;
+  if (listing.tests.empty()) {
+    lint.error = directory.string() + " holds no tests (files <n>.in and <n>.ans)";
+    return lint;
+  }
+  auto add = [&lint](file_lint file) {
+    if (file.fault_count == 0) return;
+    lint.fault_count += file.fault_count;
+    lint.files.push_back(std::move(file));
+  };
+  for (const test_case& test : listing.tests) {
+    std::string number = std::to_string(test.number);
+    add(test.problem_input.empty() ? missing(directory / (number + ".in"), "problem input")
+                                   : check_file(test.problem_input, lint_problem_input));
+    add(test.reference.empty() ? missing(directory / (number + ".ans"), "reference answer")
+                               : check_file(test.reference, lint_reference_answer));
+  }
+  return lint;
 }
 
-int lint_command(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-    bool help = arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h");
-    (help ? std::cout : std::cerr) << "usage: judge lint TESTSET\n"
-                                      "Checks every problem input and reference answer of the "
-                                      "test set; exit status 1 when it finds a fault.\n";
-    return help ? 0 : 2;
+std::vector<std::string> describe(const test_set_lint& lint) {
+  std::vector<std::string> lines;
+  for (const file_lint& file : lint.files) {
+    for (const lint_fault& fault : file.faults) lines.push_back(describe(fault));
+    if (file.fault_count > file.faults.size())
+      lines.push_back(file.faults[0].file.string() + ": " +
+                      counted(file.fault_count - file.faults.size(), "more fault") +
+                      " not shown");
   }
-  std::vector<lint_fault> faults = lint_test_set(arguments[0]);
-  for (const lint_fault& fault : faults) std::cout << describe(fault) << '\n';
-  if (faults.empty()) {
-    std::cout << "lint: " << arguments[0] << ": no faults\n";
+  return lines;
+}
+
+namespace {
+
+constexpr std::string_view lint_help =
+    "usage: judge lint TESTSET\n"
+    "\n"
+    "Checks every problem input <n>.in and reference answer <n>.ans of the test\n"
+    "set TESTSET, byte for byte, against the layouts the solver and the checker\n"
+    "read, and names each fault with its file and line. Of a file's faults the\n"
+    "first 20 are shown and the rest counted.\n"
+    "\n"
+    "options:\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "exit status: 0 no fault, 1 faults found, 2 the test set cannot be read or\n"
+    "holds no tests, or a wrong command line\n";
+
+int lint_usage_error(const std::string& message) {
+  std::cerr << "judge lint: " << message << " (see judge lint --help)\n";
+  return 2;
+}
+
+}  // namespace
+
+int lint_command(const std::vector<std::string>& arguments) {
+  std::vector<std::string> operands;
+  bool options_end = false;
+  for (const std::string& argument : arguments) {
+    if (!options_end && (argument == "--help" || argument == "-h")) {
+      std::cout << lint_help;
+      return 0;
+    }
+    if (!options_end && argument == "--") {
+      options_end = true;
+    } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
+      return lint_usage_error("unknown option " + argument);
+    } else {
+      operands.push_back(argument);
+    }
+  }
+  if (operands.empty()) return lint_usage_error("no test set given");
+  if (operands.size() > 1) return lint_usage_error("unexpected argument '" + operands[1] + "'");
+  const std::string& directory = operands[0];
+
+  test_set_lint lint = lint_test_set(directory);
+  if (!lint.error.empty()) {
+    std::cerr << "judge lint: test set " << lint.error << '\n';
+    return 2;
+  }
+  for (const std::string& line : describe(lint)) std::cout << line << '\n';
+  if (lint.fault_count == 0) {
+    std::cout << "lint: " << directory << ": no faults\n";
     return 0;
   }
-  std::cout << "lint: " << arguments[0] << ": " << faults.size()
-            << (faults.size() == 1 ? " fault\n" : " faults\n");
+  std::cout << "lint: " << directory << ": " << counted(lint.fault_count, "fault") << '\n';
   return 1;
 }
 

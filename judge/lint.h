@@ -1,7 +1,13 @@
 // Checks the files of a test set against the layouts that the solver and the
 // checker assume: problem inputs and reference answers, byte for byte.
+//
+// Memory stays bounded whatever the files hold: a file is read only within
+// the test-file limit (test_set.h), its lines are looked at one at a time,
+// and of its faults only the first faults_kept_per_file are kept; the rest
+// are counted.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,30 +26,50 @@ struct lint_fault {
 // "file:line: message", or "file: message" for line 0.
 std::string describe(const lint_fault& fault);
 
+constexpr std::size_t faults_kept_per_file = 20;
+
+// The faults of one file.
+struct file_lint {
+  std::vector<lint_fault> faults;  // the first faults_kept_per_file found
+  std::size_t fault_count = 0;     // all faults found, kept or not
+};
+
 // Faults of a problem input: every line ending in CR LF, no empty lines, the
 // budget, a roster size from 1 to 100, one roster line per employee (a name
 // without CR or byte 26, a space, a salary from -32768 to 32767), names
 // distinct in their first 15 bytes, at most 99 pair lines of two employee
 // numbers from 1 to the roster size, the terminating line "0 0" last, and
 // nothing after it but an optional byte 26. file names the faults; bytes is
-// the file's content.
-std::vector<lint_fault> lint_problem_input(const std::filesystem::path& file,
-                                           std::string_view bytes);
+// the file's content. Faults of the line ends come first.
+file_lint lint_problem_input(const std::filesystem::path& file, std::string_view bytes);
 
 // Faults of a reference answer: every line ending in CR LF, a count line from
 // 0 to 100, that many listed lines (their content is not looked at), a total
 // line, and nothing after it but an optional byte 26.
-std::vector<lint_fault> lint_reference_answer(const std::filesystem::path& file,
-                                              std::string_view bytes);
+file_lint lint_reference_answer(const std::filesystem::path& file, std::string_view bytes);
+
+// The faults of a whole test set.
+struct test_set_lint {
+  std::vector<file_lint> files;  // each file with a fault, in test order
+  std::size_t fault_count = 0;   // over all files
+  // The test set could not be listed, or holds no tests; then nothing else
+  // was looked at.
+  std::string error;
+};
 
 // Faults of every problem input and reference answer of the test set in
-// directory, test by test in numeric order; a test set that cannot be read,
-// and a file that cannot be read, are faults of their own.
-std::vector<lint_fault> lint_test_set(const std::filesystem::path& directory);
+// directory, test by test in numeric order. A missing file, and one that
+// cannot be read as a test file (test_set.h), are faults of their own.
+test_set_lint lint_test_set(const std::filesystem::path& directory);
 
-// `judge lint DIR`: writes each fault on standard output, one per line, and a
-// summary line; exit status 0 when there is none, 1 when there are faults,
-// 2 for a wrong command line.
+// The lines that show the faults kept: one per fault, and for a file with
+// more faults than were kept, a line saying how many more it has.
+std::vector<std::string> describe(const test_set_lint& lint);
+
+// `judge lint TESTSET`: writes each fault on standard output, one per line,
+// and a summary line. Exit status 0 when there is none, 1 when there are
+// faults, 2 when the test set cannot be read or holds no tests, or for a
+// wrong command line.
 int lint_command(const std::vector<std::string>& arguments);
 
 }  // namespace judge

@@ -10,7 +10,9 @@
 #include "export.h"
 #include "lint.h"
 #include "process.h"
+#include "reference.h"
 #include "run.h"
+#include "verify.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ constexpr subcommand subcommands[] = {
     {"cms", "cms input correct_output user_output", judge::cms_command},
     {"export", "export TESTSET OUTDIR [--format legacy|2023-07] [--zip FILE] [options]",
      judge::export_command},
+    {"verify", "verify PROBLEM [options]", judge::verify_command},
+    {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",
+     judge::reference_command},
 };
 
 void print_usage(std::ostream& out) {
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string_view name = argv[1];
+  if (name == "--version") return std::cout << "judge 1.0\n", 0;
   if (name == "--help" || name == "-h" || name == "help") {
     print_usage(std::cout);
     return 0;

@@ -42,7 +42,7 @@ std::string yaml_string(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string seconds_text(double seconds) {
+std::string yaml_seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
   return text;
@@ -73,7 +73,7 @@ std::string problem_yaml(const problem_metadata& metadata, package_format format
   if (legacy) {
     yaml += "validation: custom\n";
   } else if (metadata.time_limit) {
-    yaml += "limits:\n  time_limit: " + seconds_text(*metadata.time_limit) + "\n";
+    yaml += "limits:\n  time_limit: " + yaml_seconds(*metadata.time_limit) + "\n";
   }
   return yaml;
 }

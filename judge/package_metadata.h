@@ -43,7 +43,7 @@ bool is_printable_text(std::string_view text);
 std::string yaml_string(std::string_view text);
 
 // The time limit as YAML and .timelimit write it: "2", "1.5".
-std::string seconds_text(double seconds);
+std::string yaml_seconds(double seconds);
 
 // The text of problem.yaml.
 std::string problem_yaml(const problem_metadata& metadata, package_format format);

@@ -1,7 +1,13 @@
 #include "report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace judge {
@@ -92,6 +98,18 @@ std::string xml_text(const std::string& text) {
   return escaped;
 }
 
+// The last line of text that holds more than blanks, without its line end,
+// at most its last most_bytes bytes.
+std::string last_line_of(const std::string& text, std::size_t most_bytes) {
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return "";
+  std::size_t start = text.find_last_of("\r\n", end);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string line = text.substr(start, end + 1 - start);
+  if (line.size() > most_bytes) line = "..." + line.substr(line.size() - most_bytes);
+  return line;
+}
+
 std::map<verdict, int> count_verdicts(const std::vector<test_report>& reports) {
   std::map<verdict, int> counts;
   for (const test_report& report : reports) ++counts[report.result];
@@ -100,14 +118,22 @@ std::map<verdict, int> count_verdicts(const std::vector<test_report>& reports) {
 
 }  // namespace
 
+std::string table_header() { return "test  verdict    time    memory  message\n"; }
+
+std::string table_row(const test_report& report) {
+  constexpr std::size_t most_error_bytes = 200;
+  std::string message = report.message;
+  std::string error_line = last_line_of(report.standard_error, most_error_bytes);
+  if (report.result != verdict::accepted && !error_line.empty()) message += "; stderr: " + error_line;
+  return padded(std::to_string(report.number), 4, true) + "  " +
+         padded(std::string(verdict_name(report.result)), 7, false) +
+         padded(time_text(report), 7, true) + padded(memory_text(report), 10, true) + "  " +
+         printable(message) + "\n";
+}
+
 void write_table(std::ostream& out, const std::vector<test_report>& reports) {
-  out << "test  verdict    time    memory  message\n";
-  for (const test_report& report : reports) {
-    out << padded(std::to_string(report.number), 4, true) << "  "
-        << padded(std::string(verdict_name(report.result)), 7, false)
-        << padded(time_text(report), 7, true) << padded(memory_text(report), 10, true) << "  "
-        << printable(report.message) << '\n';
-  }
+  out << table_header();
+  for (const test_report& report : reports) out << table_row(report);
 }
 
 std::string summary_line(const std::vector<test_report>& reports) {
@@ -136,7 +162,8 @@ void write_json(std::ostream& out, const std::string& test_set,
           << ", \"memory_bytes\": " << report.memory_bytes;
     }
     out << ", \"message\": " << json_string(report.message)
-        << ", \"checker_output\": " << json_string(report.checker_output) << "}";
+        << ", \"checker_output\": " << json_string(report.checker_output)
+        << ", \"standard_error\": " << json_string(report.standard_error) << "}";
     separator = ",\n";
   }
   std::map<verdict, int> counts = count_verdicts(reports);
@@ -161,17 +188,85 @@ void write_junit(std::ostream& out, const std::string& test_set,
   for (const test_report& report : reports) {
     out << "  <testcase classname=\"" << xml_text(test_set) << "\" name=\"test "
         << report.number << "\" time=\"" << format("%.3f", report.wall_seconds) << "\"";
-    if (report.result == verdict::accepted) {
+    if (report.result == verdict::accepted && report.standard_error.empty()) {
       out << "/>\n";
       continue;
     }
-    const char* element = report.result == verdict::judge_error ? "error" : "failure";
-    std::string name(verdict_name(report.result));
-    out << ">\n    <" << element << " type=\"" << name << "\" message=\""
-        << xml_text(name + ": " + report.message) << "\">" << xml_text(report.checker_output)
-        << "</" << element << ">\n  </testcase>\n";
+    out << ">\n";
+    if (report.result != verdict::accepted) {
+      const char* element = report.result == verdict::judge_error ? "error" : "failure";
+      std::string name(verdict_name(report.result));
+      out << "    <" << element << " type=\"" << name << "\" message=\""
+          << xml_text(name + ": " + report.message) << "\">" << xml_text(report.checker_output)
+          << "</" << element << ">\n";
+    }
+    if (!report.standard_error.empty())
+      out << "    <system-err>" << xml_text(report.standard_error) << "</system-err>\n";
+    out << "  </testcase>\n";
   }
   out << "</testsuite>\n";
+}
+
+ordered_rows::ordered_rows(std::size_t count, std::function<void(const test_report&)> on_row)
+    : on_row_(std::move(on_row)), reports_(count), done_(count, false) {}
+
+void ordered_rows::done(std::size_t index, test_report report) {
+  std::lock_guard<std::mutex> hold(lock_);
+  reports_[index] = std::move(report);
+  done_[index] = true;
+  for (; handed_on_ < reports_.size() && done_[handed_on_]; ++handed_on_) {
+    if (on_row_) on_row_(reports_[handed_on_]);
+  }
+}
+
+std::vector<test_report> ordered_rows::take() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return std::move(reports_);
+}
+
+report_file::report_file(std::filesystem::path path) : path_(std::move(path)) {
+  // O_NONBLOCK: a FIFO nobody reads fails at once instead of waiting.
+  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  descriptor_ = open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
+  created_ = descriptor_ >= 0;
+  if (descriptor_ < 0 && errno == EEXIST) descriptor_ = open(path_.c_str(), flags);
+  if (descriptor_ < 0) {
+    error_ = path_.string() + ": cannot be written: " + std::strerror(errno);
+    return;
+  }
+  fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
+}
+
+report_file::~report_file() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+void report_file::write(const std::string& text) {
+  if (descriptor_ < 0) return;
+  written_ = true;
+  struct stat status {};
+  if (fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) &&
+      (ftruncate(descriptor_, 0) != 0 || lseek(descriptor_, 0, SEEK_SET) != 0)) {
+    error_ = path_.string() + ": cannot be written: " + std::strerror(errno);
+    return;
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    ssize_t wrote = ::write(descriptor_, text.data() + at, text.size() - at);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error_ = path_.string() + ": cannot be written: " + std::strerror(wrote < 0 ? errno : ENOSPC);
+      return;
+    }
+    at += static_cast<std::size_t>(wrote);
+  }
+}
+
+void report_file::abandon() {
+  if (created_ && !written_) {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    created_ = false;
+  }
 }
 
 }  // namespace judge

@@ -1,8 +1,12 @@
 // The reports of a `judge run`: the table and summary for people, JSON and
-// JUnit XML for CI systems.
+// JUnit XML for CI systems, the order in which rows are handed on, and the
+// files the reports are written to.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,22 +26,83 @@ struct test_report {
   std::uint64_t memory_bytes = 0;  // peak resident memory
   std::string message;             // one line
   std::string checker_output;      // the checker's standard output, if it ran
+  std::string standard_error;      // the program's, as far as it was kept
 };
 
-// One row per test: test, verdict, time, memory, message.
+// The table: a header, then one row per test: test, verdict, time, memory,
+// message. A test not accepted whose program wrote to standard error shows
+// the last line of it after the message ("; stderr: ..."), at most 200
+// bytes.
+std::string table_header();
+std::string table_row(const test_report& report);
 void write_table(std::ostream& out, const std::vector<test_report>& reports);
 
 // "5 tests: 3 AC, 1 WA, 1 TLE", or "5 tests: all AC".
 std::string summary_line(const std::vector<test_report>& reports);
 
 // {"test_set": ..., "tests": [{"test": 1, "verdict": "AC", ...}, ...],
-//  "summary": {"tests": 5, "AC": 3, ...}, "all_accepted": false}
+//  "summary": {"tests": 5, "AC": 3, ...}, "all_accepted": false}; each test
+// holds its message, the checker's output and all that was kept of the
+// program's standard error.
 void write_json(std::ostream& out, const std::string& test_set,
                 const std::vector<test_report>& reports);
 
 // One <testsuite> with one <testcase> per test; JE is an <error>, every other
-// verdict but AC a <failure>.
+// verdict but AC a <failure>; the program's standard error is its
+// <system-err>.
 void write_junit(std::ostream& out, const std::string& test_set,
                  const std::vector<test_report>& reports);
+
+// Collects the reports of tests judged at once and hands each on in test
+// order as soon as it and every one before it are done. Safe to use from
+// several threads; on_row is called by one at a time.
+class ordered_rows {
+ public:
+  ordered_rows(std::size_t count, std::function<void(const test_report&)> on_row);
+
+  // The report of the test at index (0 for the first test).
+  void done(std::size_t index, test_report report);
+
+  // Every report, in test order; those not done are left as they were made.
+  std::vector<test_report> take();
+
+ private:
+  std::mutex lock_;
+  std::function<void(const test_report&)> on_row_;
+  std::vector<test_report> reports_;
+  std::vector<bool> done_;
+  std::size_t handed_on_ = 0;  // reports_[0, handed_on_) went to on_row_
+};
+
+// A report file, opened when it is made, before any test runs, so that a path
+// that cannot be written stops the run before it starts, and written once
+// at its end. The file is created if it does not exist; an existing file
+// keeps its content until write.
+class report_file {
+ public:
+  explicit report_file(std::filesystem::path path);
+  ~report_file();
+  report_file(const report_file&) = delete;
+  report_file& operator=(const report_file&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Why the file cannot be written, naming it; empty while it can.
+  const std::string& error() const { return error_; }
+
+  // Replaces the file's content with text.
+  void write(const std::string& text);
+
+  // Removes the file again if it was made here and never written: for a run
+  // that ends before it has anything to report.
+  void abandon();
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_ = -1;
+  bool created_ = false;
+  bool written_ = false;
+  std::string error_;
+};
 
 }  // namespace judge

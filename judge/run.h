@@ -7,8 +7,10 @@
 // Each test gets a fresh scratch directory. The program runs in its "run"
 // subdirectory, which holds the problem input as "korlane.in" and, linked to
 // it, "KORLANE.IN"; it must write its answer there as "korlane.out" (the name
-// is matched without regard to letter case). The checker then runs in a
-// separate "check" subdirectory, so nothing the program left can reach it.
+// is matched without regard to letter case). With --stdio it gets the
+// problem input on standard input instead and its standard output is the
+// answer. The checker then runs in a separate "check" subdirectory, so
+// nothing the program left can reach it.
 //
 // Verdicts: AC, WA, PE and JE from the checker (checker_run.h); TLE when the
 // CPU-time or the wall-clock limit was exceeded; MLE when a memory limit was
@@ -16,19 +18,49 @@
 // after using at least half of it, since an allocation that fails under the
 // cap usually asks for about as much again as is already held; RTE when it
 // ended abnormally otherwise, could not be started or wrote a file beyond the
-// output limit. A test without its problem input or its reference answer is
-// JE and the program is not run for it.
+// output limit. A test whose problem input or reference answer is missing,
+// or is not a regular file within the test-file limit, is JE naming the file,
+// and the program is not run for it.
 //
 // Exit status: 0 when every test is AC, 1 when one is not, 2 when the run
-// could not be made at all (bad options, no test set, no tests, no checker),
-// 130 when it was stopped by SIGINT, SIGTERM or SIGHUP.
+// could not be made at all (bad options, no test set, no tests, no checker,
+// a report file that cannot be written), 130 when it was stopped by SIGINT,
+// SIGTERM or SIGHUP.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "report.h"
+#include "run_options.h"
+
 namespace judge {
 
+struct test_set_run {
+  std::vector<test_report> reports;  // one per test, in test order
+  // Why the run could not be made (the test set cannot be listed or holds no
+  // tests, no checker, no answer directory, no scratch directory); then no
+  // test ran. Empty otherwise.
+  std::string error;
+  bool stopped = false;                // request_stop() ended it early
+  std::filesystem::path kept_scratch;  // with options.keep: where the scratch is
+};
+
+// Judges every test of options.test_set as `judge run` does, options.jobs at
+// once, and prints nothing. on_row gets each test's report in test order as
+// soon as it and every report before it are done; on_progress, if given,
+// gets the number of tests done and the number of tests after each one.
+// Both are called from the judging threads, one call at a time for on_row.
+// Signals are the caller's: install a handler that calls request_stop()
+// (process.h) for a run that can be stopped.
+test_set_run judge_test_set(
+    const run_options& options, const std::function<void(const test_report&)>& on_row,
+    const std::function<void(std::size_t done, std::size_t total)>& on_progress = {});
+
+// `judge run` with the arguments after "run"; returns the exit status.
 int run_command(const std::vector<std::string>& arguments);
 
 }  // namespace judge

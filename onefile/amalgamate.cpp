@@ -1,7 +1,8 @@
 // amalgamate: joins sources of the project into one self-contained C++ file,
 // and embeds text files into a C++ source as string constants.
 //
-//   amalgamate source OUTPUT --root DIR [--depfile FILE] [--entry FILE NAME]... FILE...
+//   amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]...
+//                     [--entry FILE NAME]... FILE...
 //   amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...
 //
 // `source` writes the FILEs (paths relative to --root) one after another.
@@ -12,7 +13,8 @@
 // the originals, so that a failing check names the same place as in the
 // normal build. The anonymous namespace of each file becomes a namespace of
 // its own, so that two files' helpers of one name do not collide. --entry
-// renames the function `main` of FILE to NAME. --depfile writes the files
+// renames the function `main` of FILE to NAME; --define NAME defines the
+// macro NAME at the top, as the target's compile definitions do. --depfile writes the files
 // read, for the build to know when to generate OUTPUT again.
 //
 // `embed` writes, for each NAME=FILE, a definition
@@ -86,9 +88,12 @@ class amalgamation {
     if (!entry.empty()) body_ << "#undef main\n";
   }
 
+  void define(const std::string& name) { defines_.push_back(name); }
+
   std::string text() const {
     std::ostringstream out;
     out << "// Generated from the project's sources by onefile/amalgamate; do not edit.\n";
+    for (const std::string& name : defines_) out << "#define " << name << " 1\n";
     for (const std::string& include : system_includes_) out << "#include " << include << '\n';
     out << body_.str();
     return out.str();
@@ -162,6 +167,7 @@ class amalgamation {
   std::vector<fs::path> search_;
   int unit_ = 0;
   std::ostringstream body_;
+  std::vector<std::string> defines_;
   std::vector<std::string> system_includes_;
   std::set<std::string> seen_system_;
   std::set<fs::path> included_;
@@ -225,10 +231,12 @@ int source(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return 2;
   fs::path root, depfile;
   std::map<std::string, std::string> entries;
-  std::vector<std::string> files;
+  std::vector<std::string> defines, files;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == "--root" && i + 1 < arguments.size()) {
       root = fs::weakly_canonical(arguments[++i]);
+    } else if (arguments[i] == "--define" && i + 1 < arguments.size()) {
+      defines.push_back(arguments[++i]);
     } else if (arguments[i] == "--depfile" && i + 1 < arguments.size()) {
       depfile = arguments[++i];
     } else if (arguments[i] == "--entry" && i + 2 < arguments.size()) {
@@ -242,6 +250,7 @@ int source(const std::vector<std::string>& arguments) {
   std::vector<fs::path> search;
   for (const std::string& file : files) search.push_back((root / file).parent_path());
   amalgamation joined(root, search);
+  for (const std::string& name : defines) joined.define(name);
   for (const std::string& file : files) {
     auto entry = entries.find(file);
     joined.add(file, entry == entries.end() ? "" : entry->second);
@@ -268,8 +277,8 @@ int main(int argc, char** argv) {
     status = embed({arguments.begin() + 1, arguments.end()});
   }
   if (status == 2) {
-    std::cerr << "usage: amalgamate source OUTPUT --root DIR [--depfile FILE] [--entry FILE NAME]... "
-                 "FILE...\n"
+    std::cerr << "usage: amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]... "
+                 "[--entry FILE NAME]... FILE...\n"
                  "       amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...\n";
   }
   return status;

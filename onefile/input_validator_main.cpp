@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
     }
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
-  std::vector<judge::lint_fault> faults = judge::lint_problem_input("standard input", bytes);
-  for (const judge::lint_fault& fault : faults) std::cerr << judge::describe(fault) << '\n';
-  return faults.empty() ? valid : invalid;
+  judge::file_lint lint = judge::lint_problem_input("standard input", bytes);
+  for (const judge::lint_fault& fault : lint.faults) std::cerr << judge::describe(fault) << '\n';
+  if (lint.fault_count > lint.faults.size())
+    std::cerr << "standard input: " << lint.fault_count - lint.faults.size()
+              << " more faults not shown\n";
+  return lint.fault_count == 0 ? valid : invalid;
 }

@@ -32,15 +32,25 @@ layer_test::layer_test() : previous_directory_(std::filesystem::current_path()) 
 }
 
 layer_test::~layer_test() {
-  if (f.mode != dos::file_mode::closed) dos::close_file(f);
+  close_fixture();
   reset_layer();
   std::filesystem::current_path(previous_directory_);
 }
 
-void layer_test::open_fixture(std::string_view bytes, const std::string& name) {
+void layer_test::close_fixture() {
   if (f.mode != dos::file_mode::closed) dos::close_file(f);
+  pipe_.reset();
+}
+
+void layer_test::open_fixture(std::string_view bytes, const std::string& name) {
+  close_fixture();
   dos::io_status = 0;
-  directory.write(name, bytes);
+  if (source == fixture_source::one_byte_pipe) {
+    std::filesystem::remove(name);
+    pipe_ = std::make_unique<one_byte_pipe>(name, bytes);
+  } else {
+    directory.write(name, bytes);
+  }
   dos::bind_name(f, name);
   dos::open_read(f);
   ASSERT_EQ(dos::io_status, 0) << "cannot open fixture " << name;
@@ -52,6 +62,14 @@ void layer_test::write_through(const std::string& name, std::string_view bytes) 
   dos::open_write(f);
   dos::write_string(f, bytes);
   dos::close_file(f);
+}
+
+std::string source_name(const ::testing::TestParamInfo<fixture_source>& info) {
+  return info.param == fixture_source::file ? "File" : "OneBytePipe";
+}
+
+void PrintTo(fixture_source source, std::ostream* out) {
+  *out << (source == fixture_source::file ? "a regular file" : "a pipe giving one byte per read");
 }
 
 std::string rest_of(dos::text_file& f) {

@@ -3,15 +3,20 @@
 // error numbers.
 #include "platform_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layer_fixture.h"
@@ -215,6 +220,40 @@ TEST(PlatformErrorNumbers, SystemErrorsMapToDosNumbers) {
                  std::to_string(static_cast<int>(row.failed)));
     EXPECT_EQ(error_number_for(row.system_error, row.failed), row.error);
   }
+}
+
+// A write the system takes only in part is no failure: here a signal ends a
+// write to a full pipe after its first bytes, and write_bytes goes on with
+// the rest once the reader makes room.
+TEST(PlatformWrite, AWriteTakenInPartIsContinuedWithTheRest) {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = [](int) {};  // no SA_RESTART: the write returns its count
+  sigemptyset(&interrupt.sa_mask);
+  struct sigaction saved {};
+  sigaction(SIGUSR1, &interrupt, &saved);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int capacity = fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  const std::string bytes(static_cast<std::size_t>(capacity) * 3, 'a');
+
+  const pthread_t writer = pthread_self();
+  std::string received;
+  std::thread reader([&] {
+    // By now the writer waits in a write that has filled the pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(writer, SIGUSR1);
+    char block[4096];
+    for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;) received.append(block, got);
+  });
+  EXPECT_EQ(platform::write_bytes(ends[1], reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  bytes.size()),
+            0);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_EQ(received.size(), bytes.size());
 }
 
 }  // namespace

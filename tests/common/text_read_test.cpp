@@ -1,5 +1,7 @@
 // Reading a text file: numbers, strings and bytes, line skipping, the two end
-// tests, the byte 26 and the 128-byte buffer edge, each on a real file.
+// tests, the byte 26 and the 128-byte buffer edge. Every test runs on a real
+// file and again on a pipe that gives one byte per read, where each byte is
+// a buffer edge.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +17,14 @@ using namespace dos;
 using layer_testing::repeated;
 using layer_testing::rest_of;
 
-using TextRead = layer_testing::layer_test;
+using layer_testing::fixture_source;
+
+using TextRead = layer_testing::reading_test;
+using OneBytePipe = layer_testing::layer_test;
+
+INSTANTIATE_TEST_SUITE_P(, TextRead,
+                         ::testing::Values(fixture_source::file, fixture_source::one_byte_pipe),
+                         layer_testing::source_name);
 
 constexpr std::int32_t min32 = INT32_MIN;
 constexpr std::int32_t max32 = INT32_MAX;
@@ -33,7 +42,7 @@ struct number_case {
   std::string rest;                  // left unread afterwards
 };
 
-TEST_F(TextRead, ReadNumberTakesTokensAcrossBlanksAndLines) {
+TEST_P(TextRead, ReadNumberTakesTokensAcrossBlanksAndLines) {
   const std::vector<number_case> rows = {
       {"two on a line, one on the next", "12 34\r\n5", {12, 34, 5, 0}, ""},
       {"spaces, tabs, empty lines, lone LF", " \t\r\n\r\n\n  42", {42, 0}, ""},
@@ -60,7 +69,7 @@ TEST_F(TextRead, ReadNumberTakesTokensAcrossBlanksAndLines) {
   }
 }
 
-TEST_F(TextRead, InvalidTokenIsConsumedAndGivesZero) {
+TEST_P(TextRead, InvalidTokenIsConsumedAndGivesZero) {
   const std::vector<number_case> rows = {
       {"decimal max+1", "2147483648 5", {}, " 5"},
       {"decimal min-1", "-2147483649\r\n", {}, "\r\n"},
@@ -84,7 +93,7 @@ TEST_F(TextRead, InvalidTokenIsConsumedAndGivesZero) {
   }
 }
 
-TEST_F(TextRead, TokensAcrossTheBufferEdge) {
+TEST_P(TextRead, TokensAcrossTheBufferEdge) {
   // Leading blanks move the tokens over the end of the first buffer.
   const std::string tokens = "-2147483648 " + repeated(30, '0') + "42" + "7\r\n$7FFFFFFF";
   for (std::size_t blanks : {95, 96, 97, 116, 117, 118, 126, 127, 128, 129}) {
@@ -107,7 +116,7 @@ struct string_case {
   std::string rest;
 };
 
-TEST_F(TextRead, ReadStringStopsInFrontOfLineEnds) {
+TEST_P(TextRead, ReadStringStopsInFrontOfLineEnds) {
   const std::vector<string_case> rows = {
       {"one byte at a time up to a CR", "ab\r\ncd", 1, {"a", "b", "", ""}, "\r\ncd"},
       {"blanks and LF are taken", "a b\tc\nd\re", 255, {"a b\tc\nd", ""}, "\re"},
@@ -134,7 +143,7 @@ TEST_F(TextRead, ReadStringStopsInFrontOfLineEnds) {
   }
 }
 
-TEST_F(TextRead, ReadStringOverEmptyLines) {
+TEST_P(TextRead, ReadStringOverEmptyLines) {
   open_fixture("x\r\n\r\ny");
   EXPECT_EQ(std::string(read_string(f, 1)), "x");
   EXPECT_EQ(std::string(read_string(f, 1)), "");
@@ -146,7 +155,7 @@ TEST_F(TextRead, ReadStringOverEmptyLines) {
   EXPECT_EQ(io_status, 0);
 }
 
-TEST_F(TextRead, ReadCharGivesEveryByteThen26) {
+TEST_P(TextRead, ReadCharGivesEveryByteThen26) {
   std::string all_bytes;
   for (int round = 0; round < 2; ++round) {
     for (int byte = 0; byte < 256; ++byte) all_bytes.push_back(static_cast<char>(byte));
@@ -159,7 +168,7 @@ TEST_F(TextRead, ReadCharGivesEveryByteThen26) {
   EXPECT_EQ(io_status, 0);
 }
 
-TEST_F(TextRead, ReadCharMovesPastA26) {
+TEST_P(TextRead, ReadCharMovesPastA26) {
   open_fixture("7\x1a" "8\r\n");
   EXPECT_EQ(read_number(f), 7);
   EXPECT_EQ(read_number(f), 0);
@@ -206,7 +215,7 @@ std::vector<skip_case> line_end_rows() {
   return rows;
 }
 
-TEST_F(TextRead, SkipLinePassesOneLineEnd) {
+TEST_P(TextRead, SkipLinePassesOneLineEnd) {
   for (const skip_case& row : line_end_rows()) {
     SCOPED_TRACE(row.name);
     open_fixture(row.bytes);
@@ -224,7 +233,7 @@ struct end_test_case {
   bool at_file_end;
 };
 
-TEST_F(TextRead, EndTestsLookAtTheNextByteOnly) {
+TEST_P(TextRead, EndTestsLookAtTheNextByteOnly) {
   const std::vector<end_test_case> rows = {
       {"empty file", "", 0, true, true},
       {"CR LF", "\r\n", 0, true, false},
@@ -254,7 +263,7 @@ TEST_F(TextRead, EndTestsLookAtTheNextByteOnly) {
   }
 }
 
-TEST_F(TextRead, OnlyALineEndLeftIsNotTheEndOfTheFile) {
+TEST_P(TextRead, OnlyALineEndLeftIsNotTheEndOfTheFile) {
   open_fixture("5\r\n");
   EXPECT_EQ(read_number(f), 5);
   EXPECT_FALSE(at_file_end(f));
@@ -263,7 +272,7 @@ TEST_F(TextRead, OnlyALineEndLeftIsNotTheEndOfTheFile) {
   EXPECT_EQ(io_status, 0);
 }
 
-TEST_F(TextRead, NoReadPassesA26) {
+TEST_P(TextRead, NoReadPassesA26) {
   const std::string text = "12 3\r\n\n45 6\r\n789";
   const std::string tail = "\r\n1 2";
   for (std::size_t blanks : {0, 118}) {
@@ -286,7 +295,7 @@ TEST_F(TextRead, NoReadPassesA26) {
   }
 }
 
-TEST_F(TextRead, PendingErrorGivesNeutralResultsAndReadsNothing) {
+TEST_P(TextRead, PendingErrorGivesNeutralResultsAndReadsNothing) {
   open_fixture("x 5\r\nab");
   EXPECT_EQ(read_number(f), 0);
   ASSERT_EQ(io_status, error_invalid_number);
@@ -299,6 +308,20 @@ TEST_F(TextRead, PendingErrorGivesNeutralResultsAndReadsNothing) {
   EXPECT_EQ(io_status, error_invalid_number);
   io_status = 0;
   EXPECT_EQ(rest_of(f), " 5\r\nab");
+}
+
+TEST_F(OneBytePipe, EveryReadGivesOneByte) {
+  source = fixture_source::one_byte_pipe;
+  open_fixture("12 34\r\nab");
+  EXPECT_EQ(read_number(f), 12);
+  EXPECT_EQ(f.count, 1);
+  EXPECT_EQ(read_number(f), 34);
+  skip_line(f);
+  EXPECT_EQ(f.count, 1);
+  EXPECT_EQ(read_char(f), 'a');
+  EXPECT_EQ(f.count, 1);
+  EXPECT_EQ(rest_of(f), "b");
+  EXPECT_EQ(io_status, 0);
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ struct adapter_row {
 const adapter_row rows[] = {
     {"accepted", problem, accepted_answer, 42, "AC: accepted", 0, "ok ", "1.0\n"},
     {"conflicting pair", problem, crlf({"2", "Ann 120", "Bob 75", "195"}), 43,
-     "WA: rejected; conflicts: 1 2\n1 2\n", 1, "wrong answer ", "0.0\n"},
-    {"count differs", problem, crlf({"1", "Cy 30", "30"}), 43, "WA: rejected", 1,
+     "WA: answer line 3: Bob conflicts with Ann; conflict lines: 1 2\n1 2\n", 1,
      "wrong answer ", "0.0\n"},
-    {"empty team output", problem, "", 43, "WA: rejected", 1, "wrong answer ", "0.0\n"},
+    {"count differs", problem, crlf({"1", "Cy 30", "30"}), 43, "WA: count: the answer lists 1", 1,
+     "wrong answer ", "0.0\n"},
+    {"empty team output", problem, "", 43, "WA: count: the answer lists 0", 1, "wrong answer ",
+     "0.0\n"},
     {"malformed number in the answer", problem, crlf({"2", "Cy 3O", "Ann 120", "150"}), 43,
      "PE: ", 2, "wrong output format ", "0.0\n"},
     {"line ends of LF alone", problem, "2\nCy 30\nAnn 120\n150\n", 42, "AC: accepted", 0, "ok ",
@@ -189,14 +191,19 @@ TEST(TestlibAdapter, WritesTheReportFileAsTestlibDoes) {
       {"accepted, -appes", accepted_answer, true, 0,
        xml_lead + "<result outcome = \"accepted\">accepted</result>\n", "</result>\n"},
       {"wrong answer, -appes", crlf({"2", "Ann 120", "Bob 75", "195"}), true, 1,
-       xml_lead + "<result outcome = \"wrong-answer\">rejected; conflicts: 1 2</result>\n",
+       xml_lead +
+           "<result outcome = \"wrong-answer\">answer line 3: Bob conflicts with Ann; conflict "
+           "lines: 1 2</result>\n",
        "</result>\n"},
       {"wrong output format", crlf({"2", "Cy 3O", "Ann 120", "150"}), false, 2,
-       "the checker cannot read the answer: Runtime error 106 at ", ". (invalid number)"},
+       "answer line 2: malformed number \"3O\" where the salary of listed line 1 should be "
+       "(Runtime error 106 at ",
+       ".)"},
       {"wrong output format, -appes", crlf({"2", "Cy 3O", "Ann 120", "150"}), true, 2,
-       xml_lead + "<result outcome = \"presentation-error\">the checker cannot read the "
-                  "answer: Runtime error 106 at ",
-       ". (invalid number)</result>\n"},
+       xml_lead + "<result outcome = \"presentation-error\">answer line 2: malformed number "
+                  "&quot;3O&quot; where the salary of listed line 1 should be (Runtime error "
+                  "106 at ",
+       ".)</result>\n"},
   };
   for (const build& checker : testlib_checkers) {
     for (const row& r : report_rows) {

@@ -1,28 +1,63 @@
-// run_checker with the real checker: each way an answer and the judges' files
-// can be, and the verdict the harness gives for it.
+// run_checker with the real checkers: each way an answer and the judges'
+// files can be, the verdict the harness gives for it and the reason it shows.
 #include "checker_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 
+#include "checker_reason_cases.h"
 #include "scratch_directory.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using judge::verdict;
+using testing_support::checker_reason_cases;
+using testing_support::masked_location;
+using testing_support::reference;
+using testing_support::roster;
 using testing_support::scratch_directory;
 
-constexpr std::string_view roster =
-    "60\r\n3\r\nAnn 10\r\nBob 20\r\nCy 30\r\n1 2\r\n0 0\r\n";
-constexpr std::string_view reference = "2\r\nAnn 10\r\nCy 30\r\n40\r\n";
+// Runs checker on the files of a case, written into a scratch directory of
+// their own, in a fresh checking directory.
+judge::checker_outcome check(const fs::path& checker, const std::string& problem_input,
+                             const std::optional<std::string>& answer,
+                             const std::string& reference_text) {
+  scratch_directory files;
+  scratch_directory directory;
+  files.write("input", problem_input);
+  files.write("reference", reference_text);
+  judge::checker_files placed{files.path() / "input", std::nullopt, files.path() / "reference"};
+  if (answer) {
+    files.write("answer", *answer);
+    placed.answer = files.path() / "answer";
+  }
+  judge::checker_outcome outcome = judge::run_checker(checker, 7, placed, directory.path());
+  EXPECT_TRUE(directory.contains("KORLANE7.OUT"));
+  return outcome;
+}
 
-TEST(CheckerRun, VerdictsFollowTheCheckerAndTheSecondRun) {
+TEST(CheckerRun, EachCauseGivesItsVerdictAndReason) {
+  for (const auto& test : checker_reason_cases) {
+    SCOPED_TRACE(test.name);
+    judge::checker_outcome outcome =
+        check(CHECKER_EXPLAIN_BINARY, test.problem_input, test.answer, test.reference);
+    EXPECT_EQ(judge::verdict_name(outcome.result), test.verdict);
+    EXPECT_EQ(masked_location(outcome.message), test.message);
+  }
+}
+
+// The plain checker gives no reason: its status and error stop line alone
+// decide, with a second run on an empty answer for an error stop.
+TEST(CheckerRun, ACheckerWithoutReasonsIsJudgedByItsStatus) {
   struct row {
     const char* name;
-    std::string_view problem_input;
-    std::optional<std::string_view> answer;
-    std::string_view reference;
+    std::string problem_input;
+    std::optional<std::string> answer;
+    std::string reference;
     verdict expected;
     const char* message;
     const char* checker_output;
@@ -32,40 +67,109 @@ TEST(CheckerRun, VerdictsFollowTheCheckerAndTheSecondRun) {
        "accepted", ""},
       {"conflict lines are kept", roster, "2\r\nAnn 10\r\nBob 20\r\n30\r\n", reference,
        verdict::wrong_answer, "rejected; conflicts: 1 2", "1 2\r\n"},
-      {"wrong count", roster, "1\r\nAnn 10\r\n10\r\n", reference, verdict::wrong_answer,
-       "rejected", ""},
+      {"wrong count", roster, "1\r\nAnn 10\r\n10\r\n", reference, verdict::wrong_answer, "rejected",
+       ""},
       {"malformed number in the answer", roster, "2\r\nAnn 10\r\nCy 30\r\n4O\r\n", reference,
-       verdict::presentation_error, "the checker cannot read the answer: Runtime error 106 at ",
+       verdict::presentation_error,
+       "the checker cannot read the answer: Runtime error 106 at XXXX:XXXX. "
+       "(invalid number)",
        nullptr},
       {"no answer file", roster, std::nullopt, reference, verdict::presentation_error,
-       "no answer file written; Runtime error 002 at ", nullptr},
-      {"malformed reference", roster, "2\r\nAnn 10\r\nCy 30\r\n40\r\n", "two\r\n",
-       verdict::judge_error, "the checker stops on the judges' files: Runtime error 106 at ",
+       "no answer file written; Runtime error 002 at XXXX:XXXX. (file not "
+       "found)",
        nullptr},
-      {"malformed problem input with a malformed answer", "60\r\n1\r\nAnn ten\r\n0 0\r\n",
-       "x\r\n", "0\r\n0\r\n", verdict::judge_error,
-       "the checker stops on the judges' files: Runtime error 106 at ", nullptr},
+      {"malformed reference", roster, "2\r\nAnn 10\r\nCy 30\r\n40\r\n", "two\r\n",
+       verdict::judge_error,
+       "the checker stops on the judges' files: Runtime error 106 at "
+       "XXXX:XXXX. (invalid "
+       "number)",
+       nullptr},
+      {"malformed problem input with a malformed answer", "60\r\n1\r\nAnn ten\r\n0 0\r\n", "x\r\n",
+       "0\r\n0\r\n", verdict::judge_error,
+       "the checker stops on the judges' files: Runtime error 106 at "
+       "XXXX:XXXX. (invalid "
+       "number)",
+       nullptr},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
-    scratch_directory files;
-    scratch_directory directory;
-    files.write("input", test.problem_input);
-    files.write("reference", test.reference);
-    judge::checker_files placed{files.path() / "input", std::nullopt, files.path() / "reference"};
-    if (test.answer) {
-      files.write("answer", *test.answer);
-      placed.answer = files.path() / "answer";
-    }
     judge::checker_outcome outcome =
-        judge::run_checker(CHECKER_BINARY, 7, placed, directory.path());
+        check(CHECKER_BINARY, test.problem_input, test.answer, test.reference);
     EXPECT_EQ(judge::verdict_name(outcome.result), judge::verdict_name(test.expected));
-    EXPECT_EQ(outcome.message.rfind(test.message, 0), 0u) << outcome.message;
+    EXPECT_EQ(masked_location(outcome.message), test.message);
     if (test.checker_output != nullptr) {
       EXPECT_EQ(outcome.checker_output, test.checker_output);
     }
-    EXPECT_TRUE(directory.contains("KORLANE7.OUT"));
   }
+}
+
+// Only regular files are placed, each as a new entry: an answer that is a
+// link, a directory or a pipe is the contestant's fault, a judges' file of
+// that kind the judges'.
+TEST(CheckerRun, OnlyRegularFilesArePlaced) {
+  scratch_directory files;
+  files.write("input", roster);
+  files.write("reference", reference);
+  files.write("answer", "2\r\nAnn 10\r\nCy 30\r\n40\r\n");
+  fs::create_symlink(files.path() / "answer", files.path() / "link");
+  fs::create_directory(files.path() / "folder");
+  ASSERT_EQ(::mkfifo((files.path() / "pipe").c_str(), 0600), 0);
+  const fs::path input = files.path() / "input";
+  const fs::path good_reference = files.path() / "reference";
+  struct row {
+    const char* name;
+    judge::checker_files placed;
+    verdict expected;
+    std::string message;
+  };
+  const row rows[] = {
+      {"answer is a link",
+       {input, files.path() / "link", good_reference},
+       verdict::presentation_error,
+       "the answer " + (files.path() / "link").string() + " is a symbolic link"},
+      {"answer is a directory",
+       {input, files.path() / "folder", good_reference},
+       verdict::presentation_error,
+       "the answer " + (files.path() / "folder").string() + " is not a regular file"},
+      {"answer is a pipe",
+       {input, files.path() / "pipe", good_reference},
+       verdict::presentation_error,
+       "the answer " + (files.path() / "pipe").string() + " is not a regular file"},
+      {"answer is gone",
+       {input, files.path() / "gone", good_reference},
+       verdict::presentation_error,
+       "the answer " + (files.path() / "gone").string() + ": No such file or directory"},
+      {"reference is a link",
+       {input, files.path() / "answer", files.path() / "link"},
+       verdict::judge_error,
+       "the judges' files: " + (files.path() / "link").string() + " is a symbolic link"},
+      {"problem input is a pipe",
+       {files.path() / "pipe", files.path() / "answer", good_reference},
+       verdict::judge_error,
+       "the judges' files: " + (files.path() / "pipe").string() + " is not a regular file"},
+      {"reference is gone",
+       {input, files.path() / "answer", files.path() / "gone"},
+       verdict::judge_error,
+       "the judges' files: " + (files.path() / "gone").string() + ": No such file or directory"},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    scratch_directory directory;
+    judge::checker_outcome outcome =
+        judge::run_checker(CHECKER_EXPLAIN_BINARY, 1, test.placed, directory.path());
+    EXPECT_EQ(judge::verdict_name(outcome.result), judge::verdict_name(test.expected));
+    EXPECT_EQ(outcome.message, test.message);
+  }
+
+  // An entry already in the directory is never written through.
+  scratch_directory directory;
+  fs::create_symlink(files.path() / "target", directory.path() / "KORLANE.IN");
+  judge::checker_outcome outcome =
+      judge::run_checker(CHECKER_EXPLAIN_BINARY, 1,
+                         {input, files.path() / "answer", good_reference}, directory.path());
+  EXPECT_EQ(outcome.result, verdict::judge_error);
+  EXPECT_NE(outcome.message.find("cannot create"), std::string::npos) << outcome.message;
+  EXPECT_FALSE(fs::exists(files.path() / "target"));
 }
 
 TEST(CheckerRun, ACheckerThatCannotRunIsAJudgeError) {
@@ -79,12 +183,48 @@ TEST(CheckerRun, ACheckerThatCannotRunIsAJudgeError) {
       directory.path());
   EXPECT_EQ(outcome.result, verdict::judge_error);
   EXPECT_EQ(outcome.message, "cannot start the checker: no such program");
+}
 
-  outcome = judge::run_checker(CHECKER_BINARY, 1,
-                               {files.path() / "input", std::nullopt, files.path() / "gone"},
-                               directory.path());
+// A reason that the exit status contradicts is not believed.
+TEST(CheckerRun, AReasonMustMatchTheStatus) {
+  scratch_directory files;
+  files.write("input", roster);
+  files.write("reference", reference);
+  files.write("answer", "0\r\n0\r\n");
+  files.write("liar",
+              "#!/bin/sh\necho 'checker-reason cause=accepted count=0 "
+              "sum=0' >&2\nexit 2\n");
+  fs::permissions(files.path() / "liar", fs::perms::owner_all);
+  scratch_directory directory;
+  judge::checker_outcome outcome = judge::run_checker(
+      files.path() / "liar", 1,
+      {files.path() / "input", files.path() / "answer", files.path() / "reference"},
+      directory.path());
   EXPECT_EQ(outcome.result, verdict::judge_error);
-  EXPECT_NE(outcome.message.find("cannot copy"), std::string::npos) << outcome.message;
+  EXPECT_EQ(outcome.message, "the checker's reason (accepted) does not match its exit status 2");
+}
+
+TEST(CheckerRun, ReasonLineIsParsedWithItsEscapes) {
+  std::optional<judge::checker_reason> reason = judge::parse_checker_reason(
+      "noise\ncheckerx-reason cause=count\n"
+      "checker-reason cause=salary step=listed-line item=2 file=answer "
+      "name=KORLANE.OUT line=3 "
+      "text=Fir%20Tree%25%3D expected=-30 found=31 with=A with=B unknown=1\n");
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_EQ(reason->cause, "salary");
+  EXPECT_EQ(reason->step, "listed-line");
+  EXPECT_EQ(reason->file, "answer");
+  EXPECT_EQ(reason->file_name, "KORLANE.OUT");
+  EXPECT_EQ(reason->item, 2);
+  EXPECT_EQ(reason->line, 3);
+  EXPECT_EQ(reason->text, "Fir Tree%=");
+  EXPECT_EQ(reason->expected, -30);
+  EXPECT_EQ(reason->found, 31);
+  EXPECT_EQ(reason->with, (std::vector<std::string>{"A", "B"}));
+
+  EXPECT_FALSE(judge::parse_checker_reason("").has_value());
+  EXPECT_FALSE(judge::parse_checker_reason("checker-reason step=open\n").has_value());
+  EXPECT_FALSE(judge::parse_checker_reason("a checker-reason cause=count\n").has_value());
 }
 
 TEST(CheckerRun, ErrorStopLineIsRecognisedOnlyInItsExactForm) {

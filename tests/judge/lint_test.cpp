@@ -2,6 +2,8 @@
 // named with its file and line; the bundled example set has none.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -26,7 +28,9 @@ struct fault_row {
   const char* message_part;  // a part of its message
 };
 
-void expect_one_fault(const std::vector<lint_fault>& faults, const fault_row& row) {
+void expect_one_fault(const judge::file_lint& lint, const fault_row& row) {
+  const std::vector<lint_fault>& faults = lint.faults;
+  EXPECT_EQ(lint.fault_count, faults.size());
   ASSERT_EQ(faults.size(), 1u) << [&] {
     std::string all;
     for (const lint_fault& fault : faults) all += judge::describe(fault) + "\n";
@@ -43,7 +47,7 @@ TEST(LintProblemInput, AcceptsTheLayoutWithAndWithoutItsOptionalParts) {
         crlf({"-2147483648", "1", "Ann 32767", "0 0"}) + "\x1a",
         crlf({"$10", "2", "Ann\t 1  trailing text", "ABCDEFGHIJKLMNO 2", "+1 2", "0 0"})}) {
     SCOPED_TRACE(bytes);
-    EXPECT_TRUE(judge::lint_problem_input("case.in", bytes).empty());
+    EXPECT_EQ(judge::lint_problem_input("case.in", bytes).fault_count, 0u);
   }
 }
 
@@ -102,7 +106,7 @@ TEST(LintReferenceAnswer, AcceptsCountListedLinesAndTotal) {
   for (const std::string& bytes : {crlf({"2", "Ann 120", "Bob 75", "195"}), crlf({"0", "0"}),
                                    crlf({"1", "anything at all", "-5536"}) + "\x1a"}) {
     SCOPED_TRACE(bytes);
-    EXPECT_TRUE(judge::lint_reference_answer("case.in", bytes).empty());
+    EXPECT_EQ(judge::lint_reference_answer("case.in", bytes).fault_count, 0u);
   }
 }
 
@@ -117,11 +121,100 @@ TEST(LintReferenceAnswer, NamesEachFaultWithItsLine) {
        crlf({"1", "Ann 120", "Bob 75", "195"}), 3, "one number"},
       {"count one too many: a line after the total", crlf({"2", "Ann 120", "Bob 75", "195", "7"}),
        5, "after the total line"},
+      {"count 1 and nothing after it", crlf({"1"}), 1,
+       "after the count 1 come 0 lines, where 1 listed line and the total line belong"},
+      {"a line after the total of one listed line", crlf({"1", "Ann 1", "1", "7"}), 4,
+       "the count says 1 listed line"},
   };
   for (const fault_row& row : rows) {
     SCOPED_TRACE(row.name);
     expect_one_fault(judge::lint_reference_answer("case.in", row.bytes), row);
   }
+}
+
+std::string repeated(std::string_view text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+TEST(LintProblemInput, KeepsTheFirstFaultsAndCountsTheRest) {
+  struct row {
+    const char* name;
+    std::string bytes;
+    std::size_t fault_count;
+    int first_line;
+    const char* first_message;
+  };
+  const row rows[] = {
+      {"a million empty lines among the pairs",
+       crlf({"60", "1", "Ann 1"}) + repeated("\r\n", 1'000'000) + crlf({"0 0"}),
+       1'000'000, 4, "empty line"},
+      {"LF alone, then many empty lines: the line ends are named first",
+       "60\n1\nAnn 1\n" + repeated("\n", 100'000) + "0 0\n", 100'001, 1, "LF alone"},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    judge::file_lint lint = judge::lint_problem_input("case.in", test.bytes);
+    EXPECT_EQ(lint.fault_count, test.fault_count);
+    ASSERT_EQ(lint.faults.size(), judge::faults_kept_per_file);
+    EXPECT_EQ(lint.faults[0].line, test.first_line);
+    EXPECT_NE(lint.faults[0].message.find(test.first_message), std::string::npos);
+  }
+}
+
+// judge lint with its standard error folded into its standard output, under
+// a time limit: a lint that blocks fails the test instead of hanging it.
+testing_support::program_result run_lint(const std::vector<std::string>& arguments,
+                                         const std::filesystem::path& directory) {
+  std::vector<std::string> shell{"-c", "exec timeout 60 \"$@\" 2>&1", "sh", JUDGE_BINARY, "lint"};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return run_program("/bin/sh", shell, directory);
+}
+
+TEST(LintCommand, NamesFilesThatAreNotRegularOrTooLargeWithoutWaitingOnThem) {
+  scratch_directory set;
+  const std::string input = crlf({"60", "1", "Ann 1", "0 0"});
+  const std::string answer = crlf({"1", "Ann 1", "1"});
+  const std::filesystem::path dir = set.path();
+  for (int test = 1; test <= 6; ++test) {
+    set.write(std::to_string(test) + ".in", input);
+    set.write(std::to_string(test) + ".ans", answer);
+  }
+  std::filesystem::remove(dir / "1.in");
+  ASSERT_EQ(mkfifo((dir / "1.in").c_str(), 0644), 0);
+  std::filesystem::remove(dir / "2.ans");
+  ASSERT_EQ(mkfifo((dir / "2.ans").c_str(), 0644), 0);
+  std::filesystem::remove(dir / "3.in");
+  std::filesystem::create_directory(dir / "3.in");
+  std::filesystem::remove(dir / "4.in");
+  std::filesystem::create_symlink("/dev/zero", dir / "4.in");
+  std::filesystem::resize_file(dir / "5.ans", 17 * 1024 * 1024);
+  // 10 MB of empty lines: within the size limit, one fault per line.
+  set.write("6.in", crlf({"60", "1", "Ann 1"}) + repeated("\r\n", 5'000'000) + crlf({"0 0"}));
+
+  testing_support::program_result result = run_lint({dir.string()}, dir);
+  EXPECT_EQ(result.exit_status, 1) << result.standard_output;
+  const std::string& out = result.standard_output;
+  for (const std::string& expected :
+       {(dir / "1.in").string() + ": a FIFO, not a regular file\n",
+        (dir / "2.ans").string() + ": a FIFO, not a regular file\n",
+        (dir / "3.in").string() + ": a directory, not a regular file\n",
+        (dir / "4.in").string() + ": a character device, not a regular file\n",
+        (dir / "5.ans").string() + ": larger than 16 MiB, the limit for a test file\n",
+        (dir / "6.in").string() + ":4: empty line\n",
+        (dir / "6.in").string() + ": 4999980 more faults not shown\n",
+        std::string(": 5000005 faults\n")}) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << " in\n" << out;
+  }
+}
+
+TEST(LintCommand, TakesTestNumbersWithAnyNumberOfLeadingZeros) {
+  scratch_directory set;
+  set.write("0000000001.in", crlf({"60", "1", "Ann 1", "0 0"}));
+  set.write("1.ans", crlf({"1", "Ann 1", "1"}));
+  testing_support::program_result result = run_lint({set.path().string()}, set.path());
+  EXPECT_EQ(result.exit_status, 0) << result.standard_output;
 }
 
 TEST(LintCommand, PassesTheExampleSet) {
@@ -155,15 +248,46 @@ TEST(LintCommand, ListsFaultsOfEveryFileAndFails) {
   EXPECT_NE(out.find(": 3 faults"), std::string::npos) << out;
 }
 
-TEST(LintCommand, RejectsAMissingOrEmptyTestSet) {
+TEST(LintCommand, RejectsAMissingOrEmptyTestSetAsRunDoes) {
   scratch_directory empty;
   for (const std::string& directory : {(empty.path() / "absent").string(), empty.path().string()}) {
     SCOPED_TRACE(directory);
-    testing_support::program_result result =
-        run_program(JUDGE_BINARY, {"lint", directory}, empty.path());
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(result.standard_output.find(directory + ": "), std::string::npos)
+    testing_support::program_result result = run_lint({directory}, empty.path());
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.standard_output.find("judge lint: test set " + directory),
+              std::string::npos)
         << result.standard_output;
+  }
+}
+
+TEST(LintCommand, ExplainsItselfAndNamesAWrongCommandLineInOneLine) {
+  scratch_directory directory;
+  struct row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string output;  // all of it, or for --help a part
+  };
+  const std::vector<row> rows = {
+      {"no test set", {}, 2, "judge lint: no test set given (see judge lint --help)\n"},
+      {"unknown option", {"--fast", "set"}, 2,
+       "judge lint: unknown option --fast (see judge lint --help)\n"},
+      {"two test sets", {"one", "two"}, 2,
+       "judge lint: unexpected argument 'two' (see judge lint --help)\n"},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    testing_support::program_result result = run_lint(test.arguments, directory.path());
+    EXPECT_EQ(result.exit_status, test.exit_status);
+    EXPECT_EQ(result.standard_output, test.output);
+  }
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    testing_support::program_result result = run_lint({"set", help}, directory.path());
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.standard_output.starts_with("usage: judge lint TESTSET\n"));
+    EXPECT_NE(result.standard_output.find("--help"), std::string::npos);
+    EXPECT_NE(result.standard_output.find("exit status"), std::string::npos);
   }
 }
 

@@ -2,12 +2,17 @@
 // checker over test sets in scratch directories.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -33,10 +38,12 @@ struct judge_result {
 };
 
 // Runs judge in scratch with its temporary directory inside scratch, so that
-// what it leaves there can be seen.
+// what it leaves there can be seen, and ends it after 300 s, so that a judge
+// that waits for ever fails its test instead of hanging the suite.
 judge_result run_judge(const scratch_directory& scratch, const std::vector<std::string>& arguments) {
   std::vector<std::string> shell{
-      "-c", "t=$1; shift; mkdir -p \"$t\"; TMPDIR=$t exec \"$@\" 2>judge-errors", "sh",
+      "-c", "t=$1; shift; mkdir -p \"$t\"; TMPDIR=$t exec timeout 300 \"$@\" 2>judge-errors",
+      "sh",
       (scratch.path() / "tmp").string(), JUDGE_BINARY, "run"};
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   testing_support::program_result run = testing_support::run_program("/bin/sh", shell, scratch.path());
@@ -114,7 +121,7 @@ TEST(JudgeRun, BundledAnswersGiveAcceptedWrongAndPresentationVerdicts) {
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "AC", "WA"})) << result.output;
   EXPECT_NE(row_text(result, 2).find("Runtime error 106"), std::string::npos) << result.output;
-  EXPECT_NE(row_text(result, 3).find("rejected; conflicts: 1 2"), std::string::npos);
+  EXPECT_NE(row_text(result, 3).find("conflict lines: 1 2"), std::string::npos);
   EXPECT_NE(result.output.find("5 tests: 2 AC, 2 WA, 1 PE"), std::string::npos) << result.output;
 }
 
@@ -147,17 +154,17 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
   };
   const std::vector<row> rows = {
       {"writes nothing", {"true"}, {}, "PE", "no answer file written"},
-      {"writes an empty answer", {"sh", "-c", ": > korlane.out"}, {}, "WA", "rejected"},
+      {"writes an empty answer", {"sh", "-c", ": > korlane.out"}, {}, "WA", "count: the answer"},
       {"never ends", {"sleep", "30"}, {"--wall-limit", "0.5"}, "TLE", "wall-clock limit of 0.5 s"},
       {"spins", {"sh", "-c", "while :; do :; done"}, {}, "TLE", "CPU-time limit of 0.5 s"},
       {"floods its standard output", {"yes"}, {"--wall-limit", "0.5"}, "TLE", "wall-clock"},
       {"floods its answer file", {"sh", "-c", "exec yes > korlane.out"}, {"--output-limit", "1"},
-       "RTE", "wrote a file beyond the output limit of 1 MB"},
+       "RTE", "wrote a file beyond the output limit of 1 MiB"},
       {"crashes", {"sh", "-c", "kill -SEGV $$"}, {}, "RTE", "killed by signal 11 (SEGV)"},
       {"exits non-zero", {"sh", "-c", "echo broken >&2; exit 3"}, {}, "RTE",
        "exit status 3; stderr: broken"},
       {"exhausts its memory", {"sh", "-c", "a=x; while :; do a=$a$a; done"},
-       {"--memory-limit", "64"}, "MLE", "out of memory under the limit of 64 MB"},
+       {"--memory-limit", "64"}, "MLE", "out of memory under the limit of 64 MiB"},
       {"does not exist", {"./no-such-program"}, {}, "RTE", "cannot start ./no-such-program"},
       {"forks and leaves a child", {"sh", "-c", "sleep 30 & echo $! > " + pid_file + "; " + answer},
        {}, "AC", "accepted"},
@@ -249,8 +256,11 @@ TEST(JudgeRun, BadTestSetsAndCommandLinesAreNamed) {
       run_judge(scratch, {(sets.path() / "unpaired").string(), "--answers", example_answers.string()});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.rows, numbered({"JE", "PE", "JE"})) << result.output;
-  EXPECT_NE(row_text(result, 1).find("no reference answer 1.ans"), std::string::npos);
-  EXPECT_NE(row_text(result, 3).find("no problem input 3.in"), std::string::npos);
+  const fs::path unpaired = sets.path() / "unpaired";
+  EXPECT_NE(row_text(result, 1).find("no reference answer " + (unpaired / "1.ans").string()),
+            std::string::npos);
+  EXPECT_NE(row_text(result, 3).find("no problem input " + (unpaired / "3.in").string()),
+            std::string::npos);
 }
 
 // A small JSON reader: whether text is one well-formed JSON value, and the
@@ -465,6 +475,334 @@ TEST(JudgeRun, KeepLeavesEachTestsScratchDirectory) {
   EXPECT_TRUE(fs::exists(kept / "3" / "run" / "korlane.out"));
   EXPECT_TRUE(fs::exists(kept / "3" / "check" / "KORLANE3.OUT"));
   EXPECT_TRUE(fs::exists(kept / "3" / "check" / "KORLANE.OUT"));
+}
+
+// A test set of one test, "1.in" and "1.ans", that the answer written by
+// solo_answer_program solves.
+const std::string solo_input = "60\r\n1\r\nSolo 50\r\n0 0\r\n";
+const std::string solo_reference = "1\r\nSolo 50\r\n50\r\n";
+const std::string solo_answer_program = "printf '1\\r\\nSolo 50\\r\\n50\\r\\n' > korlane.out";
+
+void write_solo_set(const scratch_directory& scratch, const std::string& folder, int tests) {
+  fs::create_directories(scratch.path() / folder);
+  for (int k = 1; k <= tests; ++k) {
+    scratch.write(folder + "/" + std::to_string(k) + ".in", solo_input);
+    scratch.write(folder + "/" + std::to_string(k) + ".ans", solo_reference);
+  }
+}
+
+TEST(JudgeRun, OptionsTakeTheirValueAfterAnEqualsSignToo) {
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 2);
+  scratch.write("set/2.in", "2\r\n1\r\nSolo 50\r\n0 0\r\n");
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--time-limit", "0.5", "--wall-limit", "1", "--jobs", "2", "--output-limit", "1"},
+      {"--time-limit=0.5", "--wall-limit=1", "--jobs=2", "--output-limit=1"},
+      {"--time-limit=500ms", "--wall-limit=1s", "-j2", "--output-limit=1024K"},
+      {"--time-limit", "0.5s", "--wall-limit", "1000ms", "-j=2", "--output-limit=1M"},
+  };
+  for (const std::vector<std::string>& options : spellings) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    std::vector<std::string> arguments{"set"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    // Floods its answer on test 1 (budget 60) and sleeps past the wall-clock
+    // limit on test 2, so that only the limits given make these verdicts.
+    arguments.insert(arguments.end(),
+                     {"--json=report.json", "--", "sh", "-c",
+                      "if grep -q '^60' korlane.in; then exec yes > korlane.out; else exec sleep 5; fi"});
+    judge_result result = run_judge(scratch, arguments);
+    EXPECT_EQ(result.exit_status, 1) << result.errors;
+    EXPECT_EQ(result.rows, numbered({"RTE", "TLE"})) << result.output << result.errors;
+    EXPECT_NE(row_text(result, 1).find("output limit of 1 MiB"), std::string::npos);
+    EXPECT_NE(row_text(result, 2).find("wall-clock limit of 1 s"), std::string::npos);
+    EXPECT_TRUE(scratch.contains("report.json"));
+  }
+}
+
+TEST(JudgeRun, APositiveLimitAlwaysLimits) {
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 1);
+  struct row {
+    const char* name;
+    std::vector<std::string> options;
+    const char* message;  // a part of the row's message
+  };
+  const std::vector<row> rows = {
+      {"output limit far below a byte", {"--output-limit", "0.0000001"}, "limit of 1 byte"},
+      {"output limit of a few bytes", {"--output-limit=0.00001"}, "limit of 11 bytes"},
+      {"memory limit far below a byte", {"--memory-limit", "0.0000001"}, ""},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::string> arguments{"set"};
+    arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+    arguments.insert(arguments.end(), {"--", "sh", "-c", solo_answer_program});
+    judge_result result = run_judge(scratch, arguments);
+    EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+    ASSERT_EQ(result.rows.size(), 1u) << result.output << result.errors;
+    EXPECT_NE(result.rows[0].second, "AC") << result.output;
+    EXPECT_NE(row_text(result, 1).find(test.message), std::string::npos) << result.output;
+  }
+}
+
+TEST(JudgeRun, AWrongCommandLineIsOneLineWithAHintAndHelpExplainsEveryOption) {
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 1);
+  struct row {
+    std::vector<std::string> arguments;
+    std::string error;  // all of standard error
+  };
+  auto hinted = [](const std::string& message) {
+    return "judge run: " + message + " (see judge run --help)\n";
+  };
+  const std::vector<row> rows = {
+      {{"set", "--time-limit", "0", "--", "true"}, hinted("--time-limit needs a positive time, not '0'")},
+      {{"set", "--time-limit=-1", "--", "true"},
+       hinted("--time-limit needs a time in seconds (2, 1.5s, 250ms), not '-1'")},
+      {{"set", "--wall-limit", "1e3", "--", "true"},
+       hinted("--wall-limit needs a time in seconds (2, 1.5s, 250ms), not '1e3'")},
+      {{"set", "--memory-limit", "0", "--", "true"},
+       hinted("--memory-limit needs a positive size, not '0'")},
+      {{"set", "--output-limit=2T", "--", "true"},
+       hinted("--output-limit needs a size in MiB (64, 512K, 1.5G), not '2T'")},
+      {{"set", "--output-limit", "2048G", "--", "true"},
+       hinted("--output-limit 2048G is above the largest limit of 1 TiB")},
+      {{"set", "-j", "1.5", "--", "true"}, hinted("-j needs a whole number of tests from 1, not '1.5'")},
+      {{"set", "--jobs=0", "--", "true"}, hinted("--jobs needs a whole number of tests from 1, not '0'")},
+      {{"set", "--time-limit"}, hinted("--time-limit needs a value")},
+      {{"set", "--json=", "--", "true"}, hinted("--json needs a value")},
+      {{"set", "--keep=yes", "--", "true"}, hinted("--keep takes no value")},
+      {{"set", "--fast", "--", "true"}, hinted("unknown option --fast")},
+      {{"set", "--stdio", "--answers", "."}, hinted("--stdio is for a program, not --answers")},
+      {{}, hinted("no test set given")},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.error);
+    judge_result result = run_judge(scratch, test.arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.errors, test.error);
+    EXPECT_EQ(result.output, "");
+  }
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"set", "-h", "--", "true"}}) {
+    SCOPED_TRACE(arguments[0]);
+    judge_result result = run_judge(scratch, arguments);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.output.starts_with("usage: judge run TESTSET")) << result.output;
+    for (const char* option : {"--answers", "--stdio", "--jobs", "--time-limit", "--wall-limit",
+                               "--memory-limit", "--output-limit", "--checker", "--json",
+                               "--junit", "--keep", "--help", "exit status"}) {
+      EXPECT_NE(result.output.find(option), std::string::npos) << option;
+    }
+  }
+}
+
+TEST(JudgeRun, AReportFileThatCannotBeWrittenStopsTheRunBeforeAnyTestRuns) {
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 1);
+  fs::create_directory(scratch.path() / "a-directory");
+  const std::string marker = (scratch.path() / "ran").string();
+  for (std::vector<std::string> report :
+       {std::vector<std::string>{"--json", "no-such-folder/report.json"},
+        std::vector<std::string>{"--junit=a-directory"},
+        std::vector<std::string>{"--json", "fine.json", "--junit", "no-such-folder/r.xml"}}) {
+    SCOPED_TRACE(report[0]);
+    std::vector<std::string> arguments{"set"};
+    arguments.insert(arguments.end(), report.begin(), report.end());
+    arguments.insert(arguments.end(), {"--", "sh", "-c", "touch " + marker});
+    judge_result result = run_judge(scratch, arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.errors.find("judge run: report "), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(": cannot be written: "), std::string::npos) << result.errors;
+    EXPECT_FALSE(fs::exists(marker)) << "a test ran";
+    EXPECT_FALSE(fs::exists(scratch.path() / "fine.json")) << "a report was left";
+    EXPECT_EQ(result.output, "");
+  }
+}
+
+TEST(JudgeRun, EachRowIsPrintedAsSoonAsItAndTheRowsBeforeItAreDone) {
+  // Test 2 finishes only once row 1 is in judge's standard output, and test
+  // 3 once row 2 is; a table written at the end would make both TLE.
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 3);
+  scratch.write("set/2.in", "2\r\n1\r\nSolo 50\r\n0 0\r\n");
+  scratch.write("set/3.in", "3\r\n1\r\nSolo 50\r\n0 0\r\n");
+  const std::string table = (scratch.path() / "table").string();
+  const std::string program =
+      "b=$(head -n 1 korlane.in | tr -d '\\r'); "
+      "until [ $b -eq 60 ] || grep -q \"^ *$((b == 60 ? 0 : b - 1))  AC\" " + table +
+      "; do sleep 0.05; done; " + solo_answer_program;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    testing_support::program_result run = testing_support::run_program(
+        "/bin/sh",
+        {"-c", "exec \"$@\" > " + table + " 2>/dev/null; ", "sh", JUDGE_BINARY, "run", "set", "-j",
+         jobs, "--wall-limit", "20", "--", "sh", "-c", program},
+        scratch.path());
+    std::string output = scratch.read("table").value_or("");
+    EXPECT_EQ(run.exit_status, 0) << output;
+    EXPECT_NE(output.find("3 tests: all AC"), std::string::npos) << output;
+  }
+}
+
+TEST(JudgeRun, TheTableShowsTheLastLineOfStandardErrorAndTheJsonAllOfIt) {
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 2);
+  struct row {
+    const char* name;
+    std::vector<std::string> program;
+    const char* shown;      // in the table
+    const char* not_shown;  // not in the table
+    const char* in_json;    // in the JSON report
+  };
+  std::vector<row> rows = {
+      {"lines of output, then an error exit",
+       {"sh", "-c", "echo first >&2; echo second >&2; echo last >&2; exit 1"}, "stderr: last",
+       "first", "first\\nsecond\\nlast\\n"},
+      {"a line longer than a table shows",
+       {"sh", "-c", "printf 'x%.0s' $(seq 300) >&2; echo end >&2; exit 1"},
+       "stderr: ...xxxx", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+       "xxxend\\n"},
+  };
+  std::string python;
+  if (!testing_support::run_program("/bin/sh", {"-c", "command -v python3"}, scratch.path())
+           .standard_output.empty()) {
+    rows.push_back({"a Python program that raises",
+                    {"python3", "-c", "import sys\ndef f():\n    return 1 / 0\nf()\n"},
+                    "stderr: ZeroDivisionError: division by zero", "Traceback",
+                    "Traceback (most recent call last):\\n"});
+  }
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::string> arguments{"set", "--json", "report.json", "--"};
+    arguments.insert(arguments.end(), test.program.begin(), test.program.end());
+    judge_result result = run_judge(scratch, arguments);
+    EXPECT_EQ(result.rows, numbered({"RTE", "RTE"})) << result.output;
+    std::string row = row_text(result, 1);
+    EXPECT_NE(row.find(test.shown), std::string::npos) << row;
+    EXPECT_EQ(row.find(test.not_shown), std::string::npos) << row;
+    std::string json = scratch.read("report.json").value_or("");
+    EXPECT_TRUE(json_reader(json).well_formed()) << json;
+    EXPECT_NE(json.find(std::string("\"standard_error\": \"") ), std::string::npos) << json;
+    EXPECT_NE(json.find(test.in_json), std::string::npos) << json;
+  }
+}
+
+TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
+  scratch_directory scratch;
+  write_solo_set(scratch, "set", 2);
+  scratch.write("set/1.out", solo_reference);
+  judge_result result = run_judge(scratch, {"set", "--answers", "set"});
+  EXPECT_EQ(result.rows, numbered({"AC", "PE"})) << result.output;
+  EXPECT_NE(row_text(result, 2).find("set/2.out"), std::string::npos) << result.output;
+
+  scratch.write("set/00000000002.in", solo_input);
+  fs::remove(scratch.path() / "set" / "2.in");
+  result = run_judge(scratch, {"set", "--", "sh", "-c", solo_answer_program});
+  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.output << result.errors;
+}
+
+TEST(Judge, PrintsItsVersionInOneLine) {
+  scratch_directory scratch;
+  testing_support::program_result result =
+      testing_support::run_program(JUDGE_BINARY, {"--version"}, scratch.path());
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.standard_output.starts_with("judge ")) << result.standard_output;
+  EXPECT_EQ(std::count(result.standard_output.begin(), result.standard_output.end(), '\n'), 1);
+}
+
+// A random test set whose files are of every kind a test set should not
+// hold, in random places, judged with -j: every test gets a row, each test
+// with a file that cannot be read is JE naming it, each sound test is AC,
+// and nothing is left behind.
+TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
+  enum class part { sound, empty, missing, fifo, directory, dev_zero, dev_null, dangling, huge,
+                    empty_lines };
+  constexpr int kinds = 10;
+  constexpr int tests = 24;
+  // JUDGE_HOSTILE_ROUNDS=N runs N rounds instead of 4.
+  const char* rounds_text = std::getenv("JUDGE_HOSTILE_ROUNDS");
+  unsigned rounds = rounds_text ? static_cast<unsigned>(std::atoi(rounds_text)) : 4;
+  for (unsigned seed = 1; seed <= rounds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    scratch_directory scratch;
+    fs::create_directory(scratch.path() / "set");
+    std::map<int, bool> unreadable;  // of each test listed: whether a part cannot be read
+    std::map<int, bool> sound;
+    for (int test = 1; test <= tests; ++test) {
+      part parts[2];
+      for (part& each : parts) {
+        // Half of the files sound, the rest spread over the other kinds.
+        int pick = static_cast<int>(random() % (2 * (kinds - 1)));
+        each = pick < kinds - 1 ? part::sound : static_cast<part>(pick - (kinds - 1) + 1);
+      }
+      if (parts[0] == part::missing && parts[1] == part::missing) continue;
+      bool bad = false;
+      for (int i = 0; i < 2; ++i) {
+        fs::path file = scratch.path() / "set" / (std::to_string(test) + (i == 0 ? ".in" : ".ans"));
+        const std::string& content = i == 0 ? solo_input : solo_reference;
+        switch (parts[i]) {
+          case part::sound: scratch.write(file.lexically_relative(scratch.path()), content); break;
+          case part::empty: scratch.write(file.lexically_relative(scratch.path()), ""); break;
+          case part::missing: bad = true; break;
+          case part::fifo: ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); bad = true; break;
+          case part::directory: fs::create_directory(file); bad = true; break;
+          case part::dev_zero: fs::create_symlink("/dev/zero", file); bad = true; break;
+          case part::dev_null: fs::create_symlink("/dev/null", file); bad = true; break;
+          case part::dangling: fs::create_symlink("gone", file); bad = true; break;
+          case part::huge:
+            scratch.write(file.lexically_relative(scratch.path()), "");
+            fs::resize_file(file, 64 * 1024 * 1024);
+            bad = true;
+            break;
+          case part::empty_lines:
+            scratch.write(file.lexically_relative(scratch.path()), std::string(2 * 1024 * 1024, '\n'));
+            break;
+        }
+      }
+      unreadable[test] = bad;
+      sound[test] = parts[0] == part::sound && parts[1] == part::sound;
+    }
+    // Entries that are no test files at all.
+    ASSERT_EQ(mkfifo((scratch.path() / "set" / "notes").c_str(), 0644), 0);
+    fs::create_directory(scratch.path() / "set" / "7.in.d");
+
+    std::string jobs = std::to_string(1 + random() % 8);
+    judge_result result = run_judge(scratch, {"set", "-j", jobs, "--wall-limit", "10", "--", "sh",
+                                              "-c", solo_answer_program});
+    EXPECT_EQ(result.exit_status, 1) << result.errors;
+    std::vector<int> numbers;
+    for (const auto& [number, verdict] : result.rows) numbers.push_back(number);
+    std::vector<int> listed;
+    for (const auto& [number, bad] : unreadable) listed.push_back(number);
+    EXPECT_EQ(numbers, listed) << result.output;
+    for (const auto& [number, verdict] : result.rows) {
+      SCOPED_TRACE("test " + std::to_string(number));
+      if (unreadable[number]) {
+        EXPECT_EQ(verdict, "JE") << row_text(result, number);
+        EXPECT_NE(row_text(result, number).find((fs::path("set") / std::to_string(number)).string()),
+                  std::string::npos)
+            << row_text(result, number);
+      } else if (sound[number]) {
+        EXPECT_EQ(verdict, "AC") << row_text(result, number);
+      }
+    }
+    EXPECT_FALSE(result.scratch_left);
+
+    testing_support::program_result lint = testing_support::run_program(
+        "/bin/sh", {"-c", "exec timeout 300 \"$@\" 2>&1", "sh", JUDGE_BINARY, "lint", "set"},
+        scratch.path());
+    EXPECT_EQ(lint.exit_status, 1) << lint.standard_output;
+    for (const auto& [number, bad] : unreadable) {
+      if (!bad) continue;
+      EXPECT_NE(lint.standard_output.find((fs::path("set") / std::to_string(number)).string()),
+                std::string::npos)
+          << "test " << number << " in\n" << lint.standard_output;
+    }
+  }
 }
 
 }  // namespace

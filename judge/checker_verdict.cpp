@@ -1,0 +1,251 @@
+#include "checker_verdict.h"
+
+#include <fstream>
+
+#include "checker_run.h"
+
+namespace judge {
+namespace {
+
+// What a report shows of a file's line: at most this many bytes.
+constexpr std::size_t quoted_bytes = 40;
+
+// Bytes as a report shows them: printable ASCII as it is, the rest escaped.
+std::string shown(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (char byte : bytes) {
+    auto code = static_cast<unsigned char>(byte);
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == '\t') {
+      text += "\\t";
+    } else if (code < 32 || code > 126 || byte == '\\') {
+      text += "\\x";
+      text += digits[code >> 4];
+      text += digits[code & 0xF];
+    } else {
+      text += byte;
+    }
+  }
+  return text;
+}
+
+// The line of file with that number, its lines ended by CR as the checker
+// reads them (an LF right behind a CR belongs to the line end), quoted for a
+// report and cut after quoted_bytes; empty when there is no such line.
+std::string quoted_line(const std::filesystem::path& file, long number) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in || number < 1) return {};
+  long line = 1;
+  std::string text;
+  char byte;
+  bool after_return = false;
+  while (in.get(byte)) {
+    if (after_return && byte == '\n') {
+      after_return = false;
+      continue;
+    }
+    after_return = byte == '\r';
+    if (after_return) {
+      if (line == number) break;
+      ++line;
+      continue;
+    }
+    if (line == number) text += byte;
+    if (text.size() > quoted_bytes) break;
+  }
+  if (line != number) return {};
+  bool cut = text.size() > quoted_bytes;
+  if (cut) text.resize(quoted_bytes);
+  return "\"" + shown(text) + (cut ? "...\"" : "\"");
+}
+
+std::string file_words(const checker_reason& reason) {
+  if (reason.file == "problem-input") return "problem input";
+  if (reason.file == "standard-output") return "standard output";
+  return reason.file;
+}
+
+// "answer line 3: " or "" when the line is unknown.
+std::string where(const checker_reason& reason) {
+  if (reason.line < 1) return "";
+  return file_words(reason) + " line " + std::to_string(reason.line) + ": ";
+}
+
+std::string number(const std::optional<long>& value) {
+  return value ? std::to_string(*value) : std::string("?");
+}
+
+// "Ann", "Ann and Bob", "Ann, Bob and Cy".
+std::string names_list(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += shown(names[i]);
+  }
+  return text;
+}
+
+// What the step was to read, for "where the ... should be".
+std::string step_words(const checker_reason& reason) {
+  std::string item = std::to_string(reason.item);
+  if (reason.step == "budget") return "the budget";
+  if (reason.step == "roster-size") return "the roster size";
+  if (reason.step == "roster-line") return "the salary of roster line " + item;
+  if (reason.step == "pair") return "a conflict pair";
+  if (reason.step == "answer-count" || reason.step == "reference-count") return "the count";
+  if (reason.step == "listed-line") return "the salary of listed line " + item;
+  if (reason.step == "answer-total" || reason.step == "reference-total") return "the total";
+  if (reason.step == "reference-line") return "reference line " + item;
+  return reason.step;
+}
+
+// A listed or roster line that lacks its salary, or a file that ends before it.
+std::string describe_short_line(const checker_reason& reason,
+                                const std::filesystem::path& directory) {
+  bool roster = reason.step == "roster-line";
+  std::string what = std::string(roster ? "roster line " : "listed line ") +
+                     std::to_string(reason.item) + " of " + number(reason.expected);
+  if (reason.cause == "file-ended") return "the " + file_words(reason) + " ends before " + what;
+  std::string quoted = quoted_line(directory / reason.file_name, reason.line);
+  std::string text = where(reason) + what + " has no " +
+                     (reason.space_seen ? "salary after the space" : "space and salary") +
+                     (quoted.empty() ? "" : ": " + quoted);
+  // A line of one number where a name should be is most often the total,
+  // met early because fewer lines are listed than the count says.
+  std::string_view line = quoted.size() > 2 ? std::string_view(quoted).substr(1, quoted.size() - 2)
+                                            : std::string_view();
+  bool one_number = !line.empty() && line.find_first_not_of("-+0123456789") == line.npos;
+  if (!roster && one_number) text += " (fewer listed lines than the count?)";
+  return text;
+}
+
+std::string describe_error_stop(const checker_reason& reason, const checker_run_facts& facts) {
+  std::string stop_line = " (" + last_line(facts.standard_output) + ")";
+  if (reason.step == "open") {
+    if (reason.file == "answer" && !facts.answer_placed)
+      return "no answer file written" + stop_line;
+    return "cannot open the " + file_words(reason) + " " + shown(reason.file_name) + ": " +
+           std::string(error_meaning(reason.error)) + stop_line;
+  }
+  if (reason.file == "standard-output") {
+    return "the checker cannot write its conflict lines: " +
+           std::string(error_meaning(reason.error)) + stop_line;
+  }
+  if (reason.error == 106) {
+    return where(reason) + "malformed number \"" + shown(reason.text) + "\" where " +
+           step_words(reason) + " should be" + stop_line;
+  }
+  if (reason.error == 201 && reason.step == "roster-size") {
+    return where(reason) + "the roster size " + number(reason.found) +
+           " is beyond the checker's 100 employees" + stop_line;
+  }
+  if (reason.error == 201 && reason.step == "answer-count") {
+    return "the answer and the reference both list " + number(reason.found) +
+           " lines, beyond the checker's 100" + stop_line;
+  }
+  return where(reason) + std::string(error_meaning(reason.error)) + " while reading " +
+         step_words(reason) + stop_line;
+}
+
+std::string describe_rejection(const checker_reason& reason, const checker_run_facts& facts) {
+  const std::string& cause = reason.cause;
+  if (cause == "count") {
+    return "count: the answer lists " + number(reason.found) + ", the reference " +
+           number(reason.expected);
+  }
+  if (cause == "unknown-name") return where(reason) + shown(reason.text) + " is not in the roster";
+  if (cause == "salary") {
+    return where(reason) + "salary of " + shown(reason.text) + " is " + number(reason.found) +
+           ", the roster says " + number(reason.expected);
+  }
+  if (cause == "conflict") {
+    return where(reason) + shown(reason.text) + " conflicts with " + names_list(reason.with) +
+           "; conflict lines: " + join_lines(facts.standard_output);
+  }
+  if (cause == "answer-total") {
+    return "total: the answer says " + number(reason.found) + ", the listed salaries sum to " +
+           number(reason.expected);
+  }
+  if (cause == "reference-total") {
+    return "the reference's total " + number(reason.found) + " differs from the sum " +
+           number(reason.expected);
+  }
+  return describe_short_line(reason, facts.directory);
+}
+
+bool is_rejection(std::string_view cause) {
+  for (std::string_view known : {"count", "unknown-name", "salary", "conflict", "answer-total",
+                                 "reference-total", "incomplete-line", "file-ended"}) {
+    if (cause == known) return true;
+  }
+  return false;
+}
+
+// Whether the reason is the one the exit status and the output show.
+bool agrees(const checker_reason& reason, const checker_run_facts& facts) {
+  std::optional<int> stop = error_stop_number(facts.standard_output);
+  if (reason.cause == "error-stop") return stop && *stop == reason.error % 1000;
+  if (stop) return false;
+  if (reason.cause == "accepted") return facts.exit_status == 5;
+  return is_rejection(reason.cause) && facts.exit_status == 2;
+}
+
+bool judges_file(const checker_reason& reason) {
+  return reason.file == "problem-input" || reason.file == "reference" ||
+         reason.file == "standard-output";
+}
+
+}  // namespace
+
+std::string_view error_meaning(int error) {
+  switch (error) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 101: return "disk write error";
+    case 103: return "file not open";
+    case 106: return "invalid number";
+    case 201: return "range check error";
+    case 202: return "stack overflow";
+    case 215: return "arithmetic overflow";
+    default: return "error";
+  }
+}
+
+decided_verdict decide_verdict(const checker_reason& reason, const checker_run_facts& facts) {
+  decided_verdict decided;
+  if (!agrees(reason, facts)) {
+    decided.message = "the checker's reason (" + reason.cause +
+                      ") does not match its exit status " + std::to_string(facts.exit_status);
+    return decided;
+  }
+  if (reason.cause == "accepted") {
+    decided.result = verdict::accepted;
+    decided.message = "accepted";
+    return decided;
+  }
+  bool error_stop = reason.cause == "error-stop";
+  std::string text =
+      error_stop ? describe_error_stop(reason, facts) : describe_rejection(reason, facts);
+  // A rejection on the problem input is a roster line's fault. Both counts
+  // beyond the chosen-list: the reference's count is the judges' too.
+  bool judges = error_stop
+                    ? judges_file(reason) || (reason.step == "answer-count" && reason.error == 201)
+                    : reason.file == "problem-input";
+  if (judges) {
+    decided.result = verdict::judge_error;
+    decided.message = "the judges' files: " + text;
+    return decided;
+  }
+  decided.result = error_stop ? verdict::presentation_error : verdict::wrong_answer;
+  decided.message = text;
+  if (facts.answer_has_lone_line_feeds) decided.message += lone_line_feed_hint;
+  return decided;
+}
+
+}  // namespace judge

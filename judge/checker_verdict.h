@@ -1,0 +1,69 @@
+// The verdict of one checker run, decided from the reason the checker gave.
+//
+// Who is at fault follows the file the checker was reading when it decided:
+// - the answer: WA for a rejection (a count, a name, a salary, a conflict, a
+//   total, a listed line without its salary, an answer that ends early),
+//   PE for an error stop (a malformed number, no answer file);
+// - the reference's total differing from the listed salaries' sum: WA, as
+//   the answer's sum is then not the reference's;
+// - the problem input or the reference answer otherwise (a malformed number,
+//   a roster line without its salary, a missing file, counts beyond the
+//   checker's tables), or standard output: JE, never the contestant's.
+// A reason that does not match the checker's exit status and error stop line
+// is JE too: the two come from the same run and must agree.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "verdict.h"
+
+namespace judge {
+
+// Why the checker ended its run, as checker-explain writes it on standard
+// error (its reason line, see checker/reasons.h).
+struct checker_reason {
+  std::string cause;      // accepted, count, unknown-name, salary, conflict, answer-total,
+                          // reference-total, incomplete-line, file-ended, error-stop
+  std::string step;       // what was being read: open, budget, listed-line, ...
+  std::string file;       // problem-input, answer, reference or standard-output
+  std::string file_name;  // the name the checker opened it by
+  long item = 0;          // the roster line, listed line or reference line
+  long line = 0;          // the line of the file, 0 when unknown
+  std::optional<long> expected;
+  std::optional<long> found;
+  std::optional<long> count;
+  std::optional<long> sum;
+  int error = 0;                  // of an error stop
+  bool space_seen = false;        // an incomplete line had its space
+  std::string text;               // the name or the malformed token, as read
+  std::vector<std::string> with;  // the earlier employees that conflict
+};
+
+// The facts of a checker run beside its reason.
+struct checker_run_facts {
+  int exit_status = -1;              // the run exited with it
+  std::string_view standard_output;  // conflict lines, an error stop line
+  bool answer_placed = false;        // an answer file was laid out
+  bool answer_has_lone_line_feeds = false;
+  std::filesystem::path directory;  // where the checker's files are
+};
+
+struct decided_verdict {
+  verdict result = verdict::judge_error;
+  std::string message;  // one line for a report
+};
+
+decided_verdict decide_verdict(const checker_reason& reason, const checker_run_facts& facts);
+
+// What an error number of the layer means ("invalid number" for 106).
+std::string_view error_meaning(int error);
+
+// The hint added to a rejection of an answer whose lines end with LF alone.
+inline constexpr std::string_view lone_line_feed_hint =
+    "; hint: the answer's lines end with LF alone, the checker reads CR LF";
+
+}  // namespace judge

@@ -1,0 +1,22 @@
+#include "printable.h"
+
+namespace judge {
+
+std::string printable(std::string_view bytes) {
+  static constexpr char hex_digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char byte : bytes) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value >= 32 && value < 127) {
+      shown += byte;
+    } else {
+      shown += "\\x";
+      shown += hex_digits[value >> 4];
+      shown += hex_digits[value & 0xF];
+    }
+  }
+  return shown;
+}
+
+}  // namespace judge

@@ -1,0 +1,398 @@
+#include "reference.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <system_error>
+
+#include "number_token.h"
+#include "process.h"
+#include "program_paths.h"
+#include "test_set.h"
+
+namespace judge {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t checker_name_bytes = 15;
+// The solver is trusted, but a run of it must still end.
+constexpr double solver_seconds = 10;
+// A problem input or an answer larger than this is no test of this task.
+constexpr std::size_t largest_file = 1 << 20;
+
+constexpr std::string_view usage =
+    "usage: judge reference TESTSET (--out DIR | --in-place) [--solver PATH] [--overwrite]\n";
+
+constexpr std::string_view help =
+    "Runs the solver on every <n>.in of TESTSET and writes <n>.ans, the reference\n"
+    "answer in the checker's layout, from the solver's answer.\n"
+    "\n"
+    "  --out DIR      write the references into DIR (made if missing)\n"
+    "  --in-place     write them into TESTSET itself\n"
+    "  --solver PATH  the solver to run (default: the one built beside judge)\n"
+    "  --overwrite    replace an existing reference that differs, saying so\n"
+    "\n"
+    "Nothing is written when a test's reference cannot be made exactly (a listed\n"
+    "name that two roster entries share in their first 15 bytes, or listed\n"
+    "salaries that do not sum to the solver's total) or, without --overwrite,\n"
+    "when an existing reference differs. Exit status 0 when every reference was\n"
+    "written, 1 when none was, 2 for a wrong command line.\n";
+
+// The lines of text, each without its line end: a line ends at a CR, and
+// an LF right behind it belongs to the line end. Nothing follows the last
+// line end.
+std::vector<std::string_view> crlf_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\r');
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(text.size(), end + 1));
+    if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  }
+  return lines;
+}
+
+bool is_blank(char byte) { return static_cast<unsigned char>(byte) <= 32; }
+
+// The first token of text after any blanks.
+std::string_view first_token(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+struct roster_entry {
+  std::string_view name;
+  std::int16_t salary;  // as the checker keeps it: the low 16 bits
+};
+
+std::string_view checker_name(std::string_view name) { return name.substr(0, checker_name_bytes); }
+
+}  // namespace
+
+made_reference reference_from_listing(std::string_view problem_input,
+                                      std::string_view solver_output) {
+  made_reference made;
+  std::vector<std::string_view> input = crlf_lines(problem_input);
+  std::optional<std::int32_t> size =
+      input.size() >= 2 ? dos::parse_number_token(first_token(input[1])) : std::nullopt;
+  if (!size || *size < 0 || input.size() < static_cast<std::size_t>(*size) + 2) {
+    made.error = "the problem input has no roster in its layout (see judge lint)";
+    return made;
+  }
+  std::vector<roster_entry> roster;
+  for (std::int32_t i = 0; i < *size; ++i) {
+    std::string_view line = input[static_cast<std::size_t>(i) + 2];
+    std::size_t space = line.find(' ');
+    std::optional<std::int32_t> salary =
+        space == std::string_view::npos ? std::nullopt
+                                        : dos::parse_number_token(first_token(line.substr(space)));
+    if (!salary) {
+      made.error = "roster line " + std::to_string(i + 1) + " has no salary (see judge lint)";
+      return made;
+    }
+    roster.push_back({line.substr(0, space), static_cast<std::int16_t>(*salary)});
+  }
+
+  std::vector<std::string_view> output = crlf_lines(solver_output);
+  std::optional<std::int32_t> total =
+      output.size() >= 2 ? dos::parse_number_token(output.back()) : std::nullopt;
+  if (!total || solver_output.substr(solver_output.size() - 2) != "\r\n") {
+    made.error = "the solver's output file is not in its layout";
+    return made;
+  }
+
+  std::string listed;
+  std::int16_t sum = 0;
+  for (std::size_t i = 1; i + 1 < output.size(); ++i) {
+    std::string_view name = output[i];
+    const roster_entry* match = nullptr;
+    int matches = 0;
+    for (const roster_entry& entry : roster) {
+      if (checker_name(entry.name) != checker_name(name)) continue;
+      if (++matches == 1) match = &entry;
+    }
+    if (matches != 1) {
+      made.error = "listed name " + std::to_string(i) + ", \"" + std::string(name) + "\", " +
+                   (matches == 0 ? "is no roster name"
+                                 : "matches " + std::to_string(matches) +
+                                       " roster entries in its first 15 bytes, as the "
+                                       "checker compares names");
+      return made;
+    }
+    sum = static_cast<std::int16_t>(sum + match->salary);
+    listed += std::string(name) + " " + std::to_string(match->salary) + "\r\n";
+  }
+  if (sum != static_cast<std::int16_t>(*total)) {
+    made.error = "the listed salaries sum to " + std::to_string(sum) + ", the solver's total is " +
+                 std::to_string(*total) +
+                 " (an employee found again adds the salary marker 2000, not its salary)";
+    return made;
+  }
+  made.text = std::to_string(output.size() - 2) + "\r\n" + listed + std::to_string(*total) + "\r\n";
+  return made;
+}
+
+namespace {
+
+struct reference_options {
+  fs::path test_set;
+  std::optional<fs::path> out;
+  bool in_place = false;
+  bool overwrite = false;
+  fs::path solver;
+  std::string error;  // a wrong command line; empty when it is right
+  bool help = false;
+};
+
+reference_options parse(const std::vector<std::string>& arguments) {
+  reference_options options;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
+    std::string argument = arguments[i];
+    std::optional<std::string> value;
+    if (std::size_t equals = argument.find('=');
+        argument.starts_with("--") && equals != argument.npos) {
+      value = argument.substr(equals + 1);
+      argument.resize(equals);
+    }
+    auto take_value = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      options.error = argument + " needs a value";
+      return {};
+    };
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--out") {
+      options.out = take_value();
+    } else if (argument == "--solver") {
+      options.solver = take_value();
+    } else if (argument == "--in-place" && !value) {
+      options.in_place = true;
+    } else if (argument == "--overwrite" && !value) {
+      options.overwrite = true;
+    } else if (argument.starts_with("-")) {
+      options.error = "unknown option " + argument;
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (!options.error.empty() || options.help) return options;
+  if (positional.size() != 1) {
+    options.error = positional.empty() ? "no test set given" : "more than one test set given";
+  } else if (options.in_place == options.out.has_value()) {
+    options.error = "give either --out DIR or --in-place";
+  }
+  if (!positional.empty()) options.test_set = positional.front();
+  return options;
+}
+
+// The bytes of a regular file of at most largest_file bytes; error says why
+// there are none.
+std::string read_regular_file(const fs::path& path, std::string& error) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::size_t>(status.st_size) > largest_file) {
+    error = descriptor < 0
+                ? "cannot read " + path.string() + ": " + std::generic_category().message(errno)
+                : path.string() + " is not a regular file of at most 1 MiB";
+    if (descriptor >= 0) ::close(descriptor);
+    return {};
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
+    if (got <= 0 || bytes.size() + static_cast<std::size_t>(got) > largest_file) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
+// The solver's output file for one problem input, run in a directory of its
+// own under scratch; error says why there is none.
+std::string run_solver(const fs::path& solver, const std::string& problem_input,
+                       const fs::path& directory, std::string& error) {
+  std::error_code failure;
+  fs::create_directory(directory, failure);
+  if (failure) {
+    error = "cannot make " + directory.string() + ": " + failure.message();
+    return {};
+  }
+  int input = ::open((directory / "korlane.in").c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  bool placed = input >= 0 && ::write(input, problem_input.data(), problem_input.size()) ==
+                                  static_cast<ssize_t>(problem_input.size());
+  if (input >= 0) placed = ::close(input) == 0 && placed;
+  if (!placed) {
+    error = "cannot place the problem input in " + directory.string();
+    return {};
+  }
+  process_limits limits;
+  limits.wall_seconds = solver_seconds;
+  limits.cpu_seconds = solver_seconds;
+  process_result run = run_process({solver.string()}, directory, limits);
+  if (run.ending != process_ending::exited || run.exit_status != 0) {
+    error = "the solver " + (run.ending == process_ending::failed_to_start
+                                 ? "cannot start: " + run.start_error
+                             : run.ending == process_ending::exited
+                                 ? "ended with status " + std::to_string(run.exit_status)
+                                 : std::string("did not end normally"));
+    std::string said = run.standard_output + run.standard_error;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    if (!said.empty()) error += ": " + said.substr(said.find_last_of("\r\n") + 1);
+    return {};
+  }
+  return read_regular_file(directory / "korlane.out", error);
+}
+
+// Writes bytes to path through a new file beside it renamed into place, so
+// that a reader never sees half a reference.
+std::string write_file(const fs::path& path, const std::string& bytes) {
+  fs::path temporary = path;
+  temporary += ".new";
+  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0)
+    return "cannot create " + temporary.string() + ": " + std::generic_category().message(errno);
+  bool written = ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  written = ::close(out) == 0 && written;
+  std::error_code failure;
+  if (written) fs::rename(temporary, path, failure);
+  if (!written || failure) {
+    fs::remove(temporary, failure);
+    return "cannot write " + path.string();
+  }
+  return {};
+}
+
+// One test's new reference and where it goes.
+struct planned_reference {
+  int number = 0;
+  fs::path target;
+  std::string text;
+  bool unchanged = false;  // the target already holds exactly text
+  bool replaces = false;   // the target holds another reference
+};
+
+}  // namespace
+
+int reference_command(const std::vector<std::string>& arguments) {
+  reference_options options = parse(arguments);
+  if (options.help) {
+    std::cout << usage << '\n' << help;
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::cerr << "judge reference: " << options.error << " (see judge reference --help)\n";
+    return 2;
+  }
+  if (options.solver.empty()) options.solver = default_solver_path();
+  test_set_listing listing = list_test_set(options.test_set);
+  if (!listing.error.empty()) {
+    std::cerr << "judge reference: " << listing.error << '\n';
+    return 2;
+  }
+  fs::path destination = options.in_place ? options.test_set : *options.out;
+
+  std::string pattern = (fs::temp_directory_path() / "judge-reference-XXXXXX").string();
+  std::vector<char> pattern_bytes(pattern.begin(), pattern.end());
+  pattern_bytes.push_back('\0');
+  if (::mkdtemp(pattern_bytes.data()) == nullptr) {
+    std::cerr << "judge reference: cannot make a scratch directory: "
+              << std::generic_category().message(errno) << '\n';
+    return 1;
+  }
+  fs::path scratch = pattern_bytes.data();
+
+  std::vector<planned_reference> planned;
+  int refused = 0;
+  for (const test_case& test : listing.tests) {
+    if (test.problem_input.empty()) continue;
+    std::string name = "test " + std::to_string(test.number);
+    std::string test_error;
+    std::string input = read_regular_file(test.problem_input, test_error);
+    std::string output =
+        test_error.empty()
+            ? run_solver(options.solver, input, scratch / std::to_string(test.number), test_error)
+            : std::string();
+    made_reference made;
+    if (test_error.empty()) made = reference_from_listing(input, output);
+    if (!test_error.empty() || !made.error.empty()) {
+      std::cerr << "judge reference: " << name << ": "
+                << (test_error.empty() ? made.error : test_error) << '\n';
+      ++refused;
+      continue;
+    }
+    planned_reference plan;
+    plan.number = test.number;
+    plan.text = made.text;
+    fs::path stem = test.problem_input.filename().replace_extension(".ans");
+    plan.target = destination / stem;
+    std::error_code failure;
+    if (fs::exists(fs::symlink_status(plan.target, failure))) {
+      std::string existing_error;
+      std::string existing = read_regular_file(plan.target, existing_error);
+      plan.unchanged = existing_error.empty() && existing == plan.text;
+      plan.replaces = !plan.unchanged;
+      if (plan.replaces && !options.overwrite) {
+        std::cerr << "judge reference: " << name << ": " << plan.target.string()
+                  << (existing_error.empty() ? " exists and differs from the reference made"
+                                             : ": " + existing_error)
+                  << " (give --overwrite to replace it)\n";
+        ++refused;
+      }
+    }
+    planned.push_back(plan);
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+
+  if (refused > 0) {
+    std::cerr << "judge reference: " << refused << (refused == 1 ? " test" : " tests")
+              << " refused; nothing written\n";
+    return 1;
+  }
+  if (planned.empty()) {
+    std::cerr << "judge reference: " << options.test_set.string() << " holds no problem input\n";
+    return 1;
+  }
+  std::error_code failure;
+  fs::create_directory(destination, failure);
+  if (failure) {
+    std::cerr << "judge reference: cannot make " << destination.string() << ": "
+              << failure.message() << '\n';
+    return 1;
+  }
+  for (const planned_reference& plan : planned) {
+    if (plan.unchanged) {
+      std::cout << plan.target.string() << ": unchanged\n";
+      continue;
+    }
+    if (plan.replaces) fs::remove(plan.target, failure);
+    std::string write_error = write_file(plan.target, plan.text);
+    if (!write_error.empty()) {
+      std::cerr << "judge reference: " << write_error << '\n';
+      return 1;
+    }
+    std::cout << plan.target.string() << (plan.replaces ? ": replaced\n" : ": written\n");
+  }
+  return 0;
+}
+
+}  // namespace judge

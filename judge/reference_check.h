@@ -1,0 +1,32 @@
+// Reference answers judged as answers.
+//
+// The checker compares an answer's count and the sum of its listed salaries
+// with the reference's count and total, so a reference whose total is off
+// makes every correct answer WA. Judging each reference as its own answer,
+// against its own problem input, with the real checker, shows such a
+// reference before any answer is judged. A reference that the checker does
+// not accept is worth a warning, not more: its listed lines are never read
+// when judging others, so a reference that lists names alone still serves.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lint.h"
+
+namespace judge {
+
+struct reference_check {
+  // One for each reference the checker does not accept as its own answer:
+  // the reference file, and the verdict with its reason.
+  std::vector<lint_fault> warnings;
+  std::string error;  // why the references could not be checked; empty if they were
+};
+
+// Judges each test's "<n>.ans" as its own answer against "<n>.in" with checker.
+// Tests that lack either file are left to the lint.
+reference_check check_references(const std::filesystem::path& test_set,
+                                 const std::filesystem::path& checker);
+
+}  // namespace judge

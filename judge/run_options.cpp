@@ -1,0 +1,283 @@
+#include "run_options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "checker_run.h"
+#include "program_paths.h"
+
+namespace judge {
+namespace {
+
+constexpr std::string_view help_text =
+    "usage: judge run TESTSET [options] -- PROGRAM [ARGUMENTS...]\n"
+    "       judge run TESTSET [options] --answers DIR\n"
+    "\n"
+    "Judges PROGRAM, or the answers DIR/<n>.out, on every test of TESTSET with\n"
+    "the checker. TESTSET holds <n>.in (problem input) and <n>.ans (reference\n"
+    "answer) for each test n. The program runs in a scratch directory holding\n"
+    "korlane.in and must write korlane.out there (with --stdio: reads standard\n"
+    "input, writes standard output).\n"
+    "\n"
+    "options (a value follows as the next argument or after '='):\n"
+    "  --answers DIR        judge DIR/<n>.out instead of running a program\n"
+    "  --stdio              give the program the problem input on standard input\n"
+    "                       and take its standard output as the answer\n"
+    "  -j, --jobs N         tests run at once (default: the number of cores,\n"
+    "                       at most 256)\n"
+    "  --time-limit T       CPU-time limit (default 2 s)\n"
+    "  --wall-limit T       wall-clock limit (default: twice the CPU-time limit\n"
+    "                       plus 1 s)\n"
+    "  --memory-limit SIZE  address-space limit (default: none)\n"
+    "  --output-limit SIZE  largest file the program may write (default 64M);\n"
+    "                       with --stdio also the largest standard output\n"
+    "  --checker PATH       the checker (default: the one built beside judge)\n"
+    "  --json FILE          write the results as JSON\n"
+    "  --junit FILE         write the results as JUnit XML\n"
+    "  --keep               keep the scratch directories and print where they are\n"
+    "  -h, --help           show this help\n"
+    "\n"
+    "T is in seconds, or ends in s or ms (1.5, 250ms). SIZE is in MiB, or ends\n"
+    "in K, M or G (64, 512K, 1.5G); it is rounded up to whole bytes, so any\n"
+    "positive limit limits.\n"
+    "\n"
+    "exit status: 0 every test AC, 1 a test not AC, 2 the run could not be made\n"
+    "(a wrong command line, a test set that cannot be read or holds no tests,\n"
+    "no checker, a report file that cannot be written), 130 stopped by a signal\n";
+
+constexpr double longest_limit_seconds = 1e6;
+constexpr std::uint64_t largest_size = std::uint64_t{1} << 40;
+constexpr unsigned most_jobs = 256;
+
+struct number_and_unit {
+  double number = 0;
+  std::string unit;
+  bool valid = false;
+};
+
+// A decimal number with an optional fraction ("1", "1.5", ".5") and the unit
+// letters after it.
+number_and_unit split_number(const std::string& text) {
+  number_and_unit result;
+  std::size_t end = 0, digits = 0;
+  bool point = false;
+  for (; end < text.size(); ++end) {
+    char c = text[end];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return result;
+  result.number = std::strtod(text.substr(0, end).c_str(), nullptr);
+  result.unit = text.substr(end);
+  result.valid = true;
+  return result;
+}
+
+struct parsed_value {
+  double seconds = 0;
+  std::uint64_t bytes = 0;
+  unsigned count = 0;
+  std::string error;
+};
+
+parsed_value parse_time(const std::string& option, const std::string& text) {
+  parsed_value value;
+  number_and_unit read = split_number(text);
+  double scale = read.unit == "ms" ? 1e-3 : 1;
+  if (!read.valid || (read.unit != "" && read.unit != "s" && read.unit != "ms")) {
+    value.error = option + " needs a time in seconds (2, 1.5s, 250ms), not '" + text + "'";
+  } else if (!(read.number > 0)) {
+    value.error = option + " needs a positive time, not '" + text + "'";
+  } else if (read.number * scale > longest_limit_seconds) {
+    value.error = option + " " + text + " is above the longest limit of 1000000 s";
+  } else {
+    value.seconds = read.number * scale;
+  }
+  return value;
+}
+
+parsed_value parse_size(const std::string& option, const std::string& text) {
+  parsed_value value;
+  number_and_unit read = split_number(text);
+  std::string unit = read.unit;
+  if (unit.size() == 1) unit[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0])));
+  double scale = unit == "K" ? 1024.0 : unit == "G" ? 1024.0 * mebibyte : double(mebibyte);
+  if (!read.valid || (unit != "" && unit != "K" && unit != "M" && unit != "G")) {
+    value.error = option + " needs a size in MiB (64, 512K, 1.5G), not '" + text + "'";
+  } else if (!(read.number > 0)) {
+    value.error = option + " needs a positive size, not '" + text + "'";
+  } else if (read.number * scale > double(largest_size)) {
+    value.error = option + " " + text + " is above the largest limit of 1 TiB";
+  } else {
+    value.bytes = static_cast<std::uint64_t>(std::ceil(read.number * scale));
+  }
+  return value;
+}
+
+parsed_value parse_jobs(const std::string& option, const std::string& text) {
+  parsed_value value;
+  bool digits = !text.empty() && text.size() <= 9 &&
+                text.find_first_not_of("0123456789") == std::string::npos;
+  unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+  if (count == 0) {
+    value.error = option + " needs a whole number of tests from 1, not '" + text + "'";
+  } else {
+    value.count = std::min(count, most_jobs);
+  }
+  return value;
+}
+
+// The options that take a value.
+enum class valued { answers, jobs, time_limit, wall_limit, memory_limit, output_limit, checker,
+                    json, junit };
+
+struct option_name {
+  std::string_view name;
+  valued option;
+};
+
+constexpr option_name valued_options[] = {
+    {"--answers", valued::answers},         {"-j", valued::jobs},
+    {"--jobs", valued::jobs},               {"--time-limit", valued::time_limit},
+    {"--wall-limit", valued::wall_limit},   {"--memory-limit", valued::memory_limit},
+    {"--output-limit", valued::output_limit}, {"--checker", valued::checker},
+    {"--json", valued::json},               {"--junit", valued::junit},
+};
+
+// Sets one valued option; the error, if any, names it.
+std::string set_option(run_options& options, valued option, const std::string& name,
+                       const std::string& text, bool& wall_given) {
+  parsed_value value;
+  switch (option) {
+    case valued::answers: options.answers = text; break;
+    case valued::checker: options.checker = text; break;
+    case valued::json: options.json = text; break;
+    case valued::junit: options.junit = text; break;
+    case valued::jobs:
+      value = parse_jobs(name, text);
+      options.jobs = value.count;
+      break;
+    case valued::time_limit:
+      value = parse_time(name, text);
+      options.time_limit = value.seconds;
+      break;
+    case valued::wall_limit:
+      value = parse_time(name, text);
+      options.wall_limit = value.seconds;
+      wall_given = true;
+      break;
+    case valued::memory_limit:
+      value = parse_size(name, text);
+      options.memory_limit = value.bytes;
+      break;
+    case valued::output_limit:
+      value = parse_size(name, text);
+      options.output_limit = value.bytes;
+      break;
+  }
+  if (value.error.empty() && text.empty()) return name + " needs a value";
+  return value.error;
+}
+
+}  // namespace
+
+std::string_view run_help() { return help_text; }
+
+run_command_line parse_run_options(const std::vector<std::string>& arguments) {
+  run_command_line line;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") {
+      line.help = true;
+      return line;
+    }
+  }
+  run_options& options = line.options;
+  options.jobs = 0;
+  bool have_test_set = false, wall_given = false;
+  auto fail = [&line](std::string message) {
+    line.error = std::move(message);
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                             arguments.end());
+      if (options.program.empty()) return fail("no program after --");
+      break;
+    }
+    if (argument == "--keep") {
+      options.keep = true;
+      continue;
+    }
+    if (argument == "--stdio") {
+      options.stdio = true;
+      continue;
+    }
+    // "--name value", "--name=value", and "-jN" for the one short option.
+    const option_name* matched = nullptr;
+    std::optional<std::string> attached;
+    for (const option_name& candidate : valued_options) {
+      if (argument == candidate.name) {
+        matched = &candidate;
+      } else if (argument.starts_with(std::string(candidate.name) + "=")) {
+        matched = &candidate;
+        attached = argument.substr(candidate.name.size() + 1);
+      } else if (candidate.name == "-j" && argument.starts_with("-j") && argument.size() > 2 &&
+                 argument[2] != '-') {
+        matched = &candidate;
+        attached = argument.substr(2);
+      }
+      if (matched) break;
+    }
+    std::string name = matched ? std::string(matched->name) : argument;
+    if (matched) {
+      if (!attached && i + 1 >= arguments.size()) return fail(name + " needs a value");
+      std::string value = attached ? *attached : arguments[++i];
+      std::string error = set_option(options, matched->option, name, value, wall_given);
+      if (!error.empty()) return fail(error);
+    } else if (argument.starts_with("-") && argument != "-") {
+      std::string known = argument.substr(0, argument.find('='));
+      if (known == "--keep" || known == "--stdio") return fail(known + " takes no value");
+      return fail("unknown option " + argument);
+    } else if (!have_test_set) {
+      options.test_set = argument;
+      have_test_set = true;
+    } else {
+      return fail("unexpected argument '" + argument + "' (the program comes after --)");
+    }
+  }
+  if (!have_test_set) return fail("no test set given");
+  if (options.answers && !options.program.empty())
+    return fail("give either --answers DIR or -- PROGRAM, not both");
+  if (!options.answers && options.program.empty())
+    return fail("no program given: judge run TESTSET -- PROGRAM, or --answers DIR");
+  if (options.answers && options.stdio) return fail("--stdio is for a program, not --answers");
+  if (options.jobs == 0) options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, most_jobs);
+  if (!wall_given) options.wall_limit = 2 * options.time_limit + 1;
+  if (options.checker.empty()) options.checker = default_checker_path();
+  return line;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes >= mebibyte && bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+}  // namespace judge

@@ -1,0 +1,206 @@
+// The test-set layout and its one way of reading files: numbers of any
+// number of leading zeros, and files that are not regular files or are too
+// large named as faults by every command, never waited on or read without
+// bound.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "scratch_directory.h"
+#include "test_set.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::scratch_directory;
+
+const std::string valid_input = "60\r\n1\r\nSolo 50\r\n0 0\r\n";
+const std::string valid_reference = "1\r\nSolo 50\r\n50\r\n";
+
+TEST(TestNumber, ReadsDecimalNumbersWithAnyLeadingZeros) {
+  struct row {
+    const char* name;
+    std::optional<int> number;
+  };
+  const row rows[] = {
+      {"1.in", 1},
+      {"007.in", 7},
+      {"0000000001.in", 1},
+      {"00000000000000000000000012.in", 12},
+      {"0.in", 0},
+      {"000.in", 0},
+      {"999999999.in", 999999999},
+      {"1000000000.in", std::nullopt},
+      {"0001000000000.in", std::nullopt},
+      {".in", std::nullopt},
+      {"1a.in", std::nullopt},
+      {"+1.in", std::nullopt},
+      {"-1.in", std::nullopt},
+      {" 1.in", std::nullopt},
+      {"1.ans", std::nullopt},
+      {"1.in.ans", std::nullopt},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(judge::test_number(test.name, ".in"), test.number);
+  }
+}
+
+TEST(ListTestSet, TakesALongZeroPaddedNameAsItsTestAndRefusesTwoNamesForOnePart) {
+  scratch_directory set;
+  set.write("0000000001.in", valid_input);
+  set.write("1.ans", valid_reference);
+  judge::test_set_listing listing = judge::list_test_set(set.path());
+  ASSERT_EQ(listing.error, "");
+  ASSERT_EQ(listing.tests.size(), 1u);
+  EXPECT_EQ(listing.tests[0].number, 1);
+  EXPECT_EQ(listing.tests[0].fault, "");
+
+  set.write("01.in", valid_input);
+  listing = judge::list_test_set(set.path());
+  EXPECT_NE(listing.error.find("two files for test 1"), std::string::npos) << listing.error;
+  EXPECT_TRUE(listing.tests.empty());
+}
+
+void write_file(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Makes file as the kind of file a row asks for.
+enum class kind { regular, empty, fifo, directory, dev_zero, dangling_link, huge, at_limit };
+
+void make(const fs::path& file, kind what) {
+  switch (what) {
+    case kind::regular: write_file(file, valid_input); break;
+    case kind::empty: write_file(file, ""); break;
+    case kind::fifo: ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); break;
+    case kind::directory: fs::create_directory(file); break;
+    case kind::dev_zero: fs::create_symlink("/dev/zero", file); break;
+    case kind::dangling_link: fs::create_symlink("no-such-file", file); break;
+    case kind::huge:
+      write_file(file, "");
+      fs::resize_file(file, judge::largest_test_file + 1);
+      break;
+    case kind::at_limit:
+      write_file(file, "");
+      fs::resize_file(file, judge::largest_test_file);
+      break;
+  }
+}
+
+TEST(ReadTestFile, ReadsRegularFilesWithinTheLimitAndNamesEverythingElse) {
+  struct row {
+    const char* name;
+    kind what;
+    const char* error;  // a part of the error; empty for a file that is read
+    std::size_t size;   // of what is read
+  };
+  const row rows[] = {
+      {"regular file", kind::regular, "", valid_input.size()},
+      {"empty file", kind::empty, "", 0},
+      {"file of exactly the limit", kind::at_limit, "", judge::largest_test_file},
+      {"FIFO", kind::fifo, ": a FIFO, not a regular file", 0},
+      {"directory", kind::directory, ": a directory, not a regular file", 0},
+      {"symlink to /dev/zero", kind::dev_zero, ": a character device, not a regular file", 0},
+      {"dangling symlink", kind::dangling_link, ": cannot be opened: No such file or directory", 0},
+      {"one byte over the limit", kind::huge, ": larger than 16 MiB, the limit for a test file", 0},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    scratch_directory scratch;
+    fs::path file = scratch.path() / "1.in";
+    make(file, test.what);
+    judge::test_file read = judge::read_test_file(file);
+    if (*test.error == '\0') {
+      EXPECT_EQ(read.error, "");
+    } else {
+      EXPECT_EQ(read.error.find(file.string() + test.error), 0u) << read.error;
+    }
+    EXPECT_EQ(read.bytes.size(), test.size);
+    EXPECT_EQ(judge::test_file_fault(file), read.error);
+  }
+}
+
+TEST(ReadTestFile, NamesAFileItMayNotRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  scratch_directory scratch;
+  fs::path file = scratch.path() / "1.in";
+  write_file(file, valid_input);
+  fs::permissions(file, fs::perms::none);
+  EXPECT_EQ(judge::read_test_file(file).error, file.string() + ": cannot be opened: Permission denied");
+}
+
+// Each command over a test set whose second test has a FIFO or a directory
+// for one of its files: it ends, within a time limit that only a wait for a
+// writer would exceed, with its status, naming the file.
+TEST(TestSetCommands, NameAFileThatIsNotRegularInsteadOfWaitingOrCrashing) {
+  struct row {
+    const char* name;
+    const char* file;
+    kind what;
+    std::vector<std::string> arguments;  // after the test set
+    const char* command;
+    int exit_status;  // -1: any failing status
+    const char* message;
+  };
+  const std::vector<row> rows = {
+      {"run, FIFO input", "2.in", kind::fifo, {"--", "sh", "-c", "printf '1\\r\\nSolo 50\\r\\n50\\r\\n' > korlane.out"},
+       "run", 1, ": a FIFO, not a regular file"},
+      {"run, FIFO reference", "2.ans", kind::fifo, {"--answers", "."}, "run", 1,
+       ": a FIFO, not a regular file"},
+      {"run, directory input", "2.in", kind::directory, {"--answers", "."}, "run", 1,
+       ": a directory, not a regular file"},
+      {"run, /dev/zero input", "2.in", kind::dev_zero, {"--answers", "."}, "run", 1,
+       ": a character device, not a regular file"},
+      {"lint, FIFO reference", "2.ans", kind::fifo, {}, "lint", 1, ": a FIFO, not a regular file"},
+      {"lint, directory input", "2.in", kind::directory, {}, "lint", 1,
+       ": a directory, not a regular file"},
+      {"export, FIFO input", "2.in", kind::fifo, {"package"}, "export", -1,
+       ": a FIFO, not a regular file"},
+      {"export, /dev/zero reference", "2.ans", kind::dev_zero, {"package"}, "export", -1,
+       ": a character device, not a regular file"},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    scratch_directory scratch;
+    fs::create_directory(scratch.path() / "set");
+    for (const char* number : {"1", "2"}) {
+      scratch.write(std::string("set/") + number + ".in", valid_input);
+      scratch.write(std::string("set/") + number + ".ans", valid_reference);
+      scratch.write(std::string(number) + ".out", valid_reference);
+    }
+    fs::path file = scratch.path() / "set" / test.file;
+    fs::remove(file);
+    make(file, test.what);
+    std::vector<std::string> shell{"-c", "exec timeout 60 \"$@\" 2>&1", "sh", JUDGE_BINARY,
+                                   test.command, "set"};
+    shell.insert(shell.end(), test.arguments.begin(), test.arguments.end());
+    testing_support::program_result result =
+        testing_support::run_program("/bin/sh", shell, scratch.path());
+    if (test.exit_status < 0) {
+      EXPECT_GT(result.exit_status, 0) << result.standard_output;
+      EXPECT_FALSE(fs::exists(scratch.path() / "package" / "problem.yaml"));
+    } else {
+      EXPECT_EQ(result.exit_status, test.exit_status) << result.standard_output;
+    }
+    EXPECT_NE(result.standard_output.find((fs::path("set") / test.file).string() + test.message),
+              std::string::npos)
+        << result.standard_output;
+    if (std::string(test.command) == "run") {
+      EXPECT_NE(result.standard_output.find("   2  JE"), std::string::npos)
+          << result.standard_output;
+      EXPECT_NE(result.standard_output.find("   1  AC"), std::string::npos)
+          << result.standard_output;
+    }
+  }
+}
+
+}  // namespace
