@@ -421,6 +421,23 @@ TEST(Export, TheZipArchiveHoldsThePackageAtItsRoot) {
     got.insert(lines.substr(start, end - start));
   EXPECT_EQ(got, expected) << lines;
   EXPECT_EQ(lines.rfind("problem.yaml ", 0), 0u);
+
+  // DOMjudge's import takes every entry that begins with "output_validators/"
+  // or "output_validator" as the validator: they must share the folder of
+  // the first, and it flattens them to their base names.
+  std::vector<std::string> validator_entries;
+  for (const std::string& row : got) {
+    std::string name = row.substr(0, row.find(' '));
+    if (name.rfind("output_validators/", 0) == 0 || name.rfind("output_validator", 0) == 0)
+      validator_entries.push_back(name);
+  }
+  ASSERT_FALSE(validator_entries.empty());
+  std::string folder = validator_entries[0].substr(0, validator_entries[0].rfind('/') + 1);
+  std::set<std::string> base_names;
+  for (const std::string& name : validator_entries) {
+    EXPECT_EQ(name.rfind(folder, 0), 0u) << name;
+    EXPECT_TRUE(base_names.insert(name.substr(name.rfind('/') + 1)).second) << name;
+  }
 }
 
 // A judgehost unpacks the validator folder as its own unprivileged user and

@@ -65,6 +65,7 @@ const checker_case cases[] = {
     {"a malformed number in the problem input", roster + crlf({"3 7", "5 x7", "0 0"}), cy_eve,
      cy_eve, 3},
     {"a malformed reference count", problem, cy_eve, crlf({"2O", "x", "x", "80"}), 3},
+    {"a malformed reference total", problem, cy_eve, crlf({"2", "x", "x", "8O"}), 3},
     {"a roster above 100", crlf({"1000", "101"}), cy_eve, cy_eve, 3},
 };
 
