@@ -315,7 +315,7 @@ void write_zip(const fs::path& archive, const std::vector<package_file>& files,
 }
 
 int usage(const std::string& message) {
-  std::cerr << "judge export: " << message << "\n(see judge export --help)\n";
+  std::cerr << "judge export: " << message << " (see judge export --help)\n";
   return usage_error;
 }
 
