@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checker_cases.h"
 #include "crlf_lines.h"
 #include "program_run.h"
 #include "scratch_directory.h"
@@ -133,6 +134,18 @@ TEST(OneFileChecker, TheCmsManagerRunsAloneInItsDirectory) {
   EXPECT_EQ(left, (std::set<std::string>{"checker", "input.txt", "correct_output.txt", "output",
                                          "stderr.txt"}));
 }
+
+// The checker's code as the one-file builds embed it, built as a program of
+// its own: every row of the checker's case table gives the very same exit
+// status and standard output as the checker.
+class OneFileCheckerCode : public testing::TestWithParam<checker_cases::table> {};
+
+TEST_P(OneFileCheckerCode, PassesTheCheckersCaseTable) {
+  testing_support::run_cases(ONEFILE_CHECKER_EXPLAIN, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneFileCheckerCode, testing::ValuesIn(checker_cases::tables()),
+                         [](const auto& test) { return test.param.name; });
 
 // What Polygon does with it: one file, compiled alone.
 TEST(OneFileChecker, TheTestlibSourceCompilesAloneWithGxx) {
