@@ -9,19 +9,23 @@
 #include <charconv>
 #include <system_error>
 
+#include "error_number.h"
+#include "error_stop_line.h"
 #include "process.h"
+#include "test_set.h"
 
 namespace judge {
 namespace {
 
 // The checker is trusted, but a run of it must still end.
-constexpr double checker_seconds = 10;
+constexpr std::chrono::seconds checker_time{10};
 
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
 std::string describe_stop_line(const std::string& output) {
   std::string line = last_line(output);
   std::optional<int> error = error_stop_number(output);
-  return line + " (" + std::string(error_meaning(error.value_or(0))) + ")";
+  return line + " (" +
+         std::string(dos::error_meaning(static_cast<std::uint16_t>(error.value_or(0)))) + ")";
 }
 
 // A file laid out for the checker; error is empty on success.
@@ -31,11 +35,58 @@ struct placed_file {
   bool lone_line_feeds = false;  // an LF not behind a CR
 };
 
-// Copies the regular file from to the new entry to. The source is opened
-// without following a final symbolic link and without waiting (a pipe's
-// open would block), then checked; the copy is created only where no entry
-// of that name exists yet.
-placed_file place(const std::filesystem::path& from, const std::filesystem::path& to) {
+// Keeps the first failure of placing to, with the system's reason.
+void fail(placed_file& placed, std::string_view doing, const std::filesystem::path& to) {
+  if (placed.error.empty()) {
+    placed.error =
+        std::string(doing) + " " + to.string() + ": " + std::generic_category().message(errno);
+  }
+}
+
+// A new entry to in the checker's directory, never one that exists already
+// nor through a link; -1 when it cannot be made.
+int create_new(const std::filesystem::path& to, placed_file& placed) {
+  int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (target < 0) fail(placed, "cannot create", to);
+  return target;
+}
+
+void write_all(int target, std::string_view bytes, const std::filesystem::path& to,
+               placed_file& placed) {
+  while (!bytes.empty() && placed.error.empty()) {
+    ssize_t wrote = ::write(target, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) fail(placed, "cannot write", to);
+    if (wrote > 0) bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
+
+void close_written(int target, const std::filesystem::path& to, placed_file& placed) {
+  if (::close(target) != 0) fail(placed, "cannot write", to);
+}
+
+// A judges' file: read as every file of a test set is (test_set.h), then
+// written as the new entry to.
+placed_file place_judges_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  placed_file placed;
+  test_file source = read_test_file(from);
+  if (!source.error.empty()) {
+    placed.source_unusable = true;
+    placed.error = source.error;
+    return placed;
+  }
+  int target = create_new(to, placed);
+  if (target < 0) return placed;
+  write_all(target, source.bytes, to, placed);
+  close_written(target, to, placed);
+  return placed;
+}
+
+// The answer, copied to the new entry to. It is the contestant's, so it is
+// opened without following a final symbolic link (which could name the
+// reference) and without waiting (a pipe's open would block), and used only
+// when it is a regular file.
+placed_file place_answer(const std::filesystem::path& from, const std::filesystem::path& to) {
   placed_file placed;
   int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat status {};
@@ -49,39 +100,21 @@ placed_file place(const std::filesystem::path& from, const std::filesystem::path
     if (source >= 0) ::close(source);
     return placed;
   }
-  int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (target < 0) {
-    placed.error = "cannot create " + to.string() + ": " + std::generic_category().message(errno);
-    ::close(source);
-    return placed;
-  }
+  int target = create_new(to, placed);
   char bytes[65536];
   bool after_return = false;
-  for (;;) {
+  while (target >= 0 && placed.error.empty()) {
     ssize_t got = ::read(source, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      placed.error = "cannot read " + from.string() + ": " + std::generic_category().message(errno);
+    if (got < 0) fail(placed, "cannot read", from);
     if (got <= 0) break;
     for (ssize_t i = 0; i < got; ++i) {
       if (bytes[i] == '\n' && !after_return) placed.lone_line_feeds = true;
       after_return = bytes[i] == '\r';
     }
-    for (ssize_t put = 0; put < got;) {
-      ssize_t wrote = ::write(target, bytes + put, static_cast<std::size_t>(got - put));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) {
-        placed.error =
-            "cannot write " + to.string() + ": " + std::generic_category().message(errno);
-        break;
-      }
-      put += wrote;
-    }
-    if (!placed.error.empty()) break;
+    write_all(target, std::string_view(bytes, static_cast<std::size_t>(got)), to, placed);
   }
-  if (::close(target) != 0 && placed.error.empty()) {
-    placed.error = "cannot write " + to.string() + ": " + std::generic_category().message(errno);
-  }
+  if (target >= 0) close_written(target, to, placed);
   ::close(source);
   return placed;
 }
@@ -89,8 +122,8 @@ placed_file place(const std::filesystem::path& from, const std::filesystem::path
 process_result start_checker(const std::filesystem::path& checker, int test_number,
                              const std::filesystem::path& directory) {
   process_limits limits;
-  limits.wall_seconds = checker_seconds;
-  limits.cpu_seconds = checker_seconds;
+  limits.wall = checker_time;
+  limits.cpu = checker_time;
   return run_process({checker.string(), std::to_string(test_number)}, directory, limits);
 }
 
@@ -199,25 +232,9 @@ std::string last_line(std::string_view output) {
 }
 
 std::optional<int> error_stop_number(std::string_view output) {
-  std::string line = last_line(output);
-  // "Runtime error NNN at XXXX:XXXX."
-  constexpr std::string_view lead = "Runtime error ";
-  if (line.size() != lead.size() + 3 + 4 + 9 + 1 || line.compare(0, lead.size(), lead) != 0) {
-    return std::nullopt;
-  }
-  std::string_view rest = std::string_view(line).substr(lead.size());
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_hex = [&](char c) { return is_digit(c) || (c >= 'A' && c <= 'F'); };
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    char c = rest[i];
-    bool fits = i < 3     ? is_digit(c)
-                : i < 7   ? c == " at "[i - 3]
-                : i == 11 ? c == ':'
-                : i == 16 ? c == '.'
-                          : is_hex(c);
-    if (!fits) return std::nullopt;
-  }
-  return (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
+  std::optional<dos::error_stop_line::fields> line = dos::error_stop_line::parse(last_line(output));
+  if (!line) return std::nullopt;
+  return line->error;
 }
 
 std::string join_lines(std::string_view output) {
@@ -257,34 +274,36 @@ std::optional<checker_reason> parse_checker_reason(std::string_view standard_err
     if (equals == std::string_view::npos) continue;
     std::string_view key = field.substr(0, equals);
     std::string value = decoded(field.substr(equals + 1));
-    if (key == "cause")
+    std::optional<long> number = number_value(value);
+    if (key == "cause") {
       reason.cause = value;
-    else if (key == "step")
+    } else if (key == "step") {
       reason.step = value;
-    else if (key == "file")
+    } else if (key == "file") {
       reason.file = value;
-    else if (key == "name")
+    } else if (key == "name") {
       reason.file_name = value;
-    else if (key == "item")
-      reason.item = number_value(value).value_or(0);
-    else if (key == "line")
-      reason.line = number_value(value).value_or(0);
-    else if (key == "expected")
-      reason.expected = number_value(value);
-    else if (key == "found")
-      reason.found = number_value(value);
-    else if (key == "count")
-      reason.count = number_value(value);
-    else if (key == "sum")
-      reason.sum = number_value(value);
-    else if (key == "error")
-      reason.error = static_cast<int>(number_value(value).value_or(0));
-    else if (key == "space")
-      reason.space_seen = value == "yes";
-    else if (key == "text")
+    } else if (key == "text") {
       reason.text = value;
-    else if (key == "with")
+    } else if (key == "with") {
       reason.with.push_back(value);
+    } else if (key == "space") {
+      reason.space_seen = value == "yes";
+    } else if (key == "item") {
+      reason.item = number.value_or(0);
+    } else if (key == "line") {
+      reason.line = number.value_or(0);
+    } else if (key == "error") {
+      reason.error = static_cast<std::uint16_t>(number.value_or(0));
+    } else if (key == "expected") {
+      reason.expected = number;
+    } else if (key == "found") {
+      reason.found = number;
+    } else if (key == "count") {
+      reason.count = number;
+    } else if (key == "sum") {
+      reason.sum = number;
+    }
   }
   if (reason.cause.empty()) return std::nullopt;
   return reason;
@@ -293,10 +312,11 @@ std::optional<checker_reason> parse_checker_reason(std::string_view standard_err
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory) {
   checker_outcome outcome;
-  placed_file problem_input = place(files.problem_input, directory / "KORLANE.IN");
+  placed_file problem_input = place_judges_file(files.problem_input, directory / "KORLANE.IN");
   placed_file reference =
       problem_input.error.empty()
-          ? place(files.reference, directory / ("KORLANE" + std::to_string(test_number) + ".OUT"))
+          ? place_judges_file(files.reference,
+                              directory / ("KORLANE" + std::to_string(test_number) + ".OUT"))
           : placed_file{};
   for (const placed_file* judges : {&problem_input, &reference}) {
     if (!judges->error.empty()) {
@@ -306,7 +326,7 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
   }
   placed_file answer;
   if (files.answer) {
-    answer = place(*files.answer, directory / "KORLANE.OUT");
+    answer = place_answer(*files.answer, directory / "KORLANE.OUT");
     if (!answer.error.empty()) {
       if (answer.source_unusable) outcome.result = verdict::presentation_error;
       outcome.message = answer.source_unusable ? "the answer " + answer.error : answer.error;

@@ -1,37 +1,17 @@
 #include "checker_verdict.h"
 
+#include <cstdint>
 #include <fstream>
 
 #include "checker_run.h"
+#include "error_number.h"
+#include "printable.h"
 
 namespace judge {
 namespace {
 
 // What a report shows of a file's line: at most this many bytes.
 constexpr std::size_t quoted_bytes = 40;
-
-// Bytes as a report shows them: printable ASCII as it is, the rest escaped.
-std::string shown(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (char byte : bytes) {
-    auto code = static_cast<unsigned char>(byte);
-    if (byte == '\r') {
-      text += "\\r";
-    } else if (byte == '\n') {
-      text += "\\n";
-    } else if (byte == '\t') {
-      text += "\\t";
-    } else if (code < 32 || code > 126 || byte == '\\') {
-      text += "\\x";
-      text += digits[code >> 4];
-      text += digits[code & 0xF];
-    } else {
-      text += byte;
-    }
-  }
-  return text;
-}
 
 // The line of file with that number, its lines ended by CR as the checker
 // reads them (an LF right behind a CR belongs to the line end), quoted for a
@@ -60,7 +40,7 @@ std::string quoted_line(const std::filesystem::path& file, long number) {
   if (line != number) return {};
   bool cut = text.size() > quoted_bytes;
   if (cut) text.resize(quoted_bytes);
-  return "\"" + shown(text) + (cut ? "...\"" : "\"");
+  return "\"" + printable(text) + (cut ? "...\"" : "\"");
 }
 
 std::string file_words(const checker_reason& reason) {
@@ -84,7 +64,7 @@ std::string names_list(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += shown(names[i]);
+    text += printable(names[i]);
   }
   return text;
 }
@@ -128,15 +108,15 @@ std::string describe_error_stop(const checker_reason& reason, const checker_run_
   if (reason.step == "open") {
     if (reason.file == "answer" && !facts.answer_placed)
       return "no answer file written" + stop_line;
-    return "cannot open the " + file_words(reason) + " " + shown(reason.file_name) + ": " +
-           std::string(error_meaning(reason.error)) + stop_line;
+    return "cannot open the " + file_words(reason) + " " + printable(reason.file_name) + ": " +
+           std::string(dos::error_meaning(reason.error)) + stop_line;
   }
   if (reason.file == "standard-output") {
     return "the checker cannot write its conflict lines: " +
-           std::string(error_meaning(reason.error)) + stop_line;
+           std::string(dos::error_meaning(reason.error)) + stop_line;
   }
   if (reason.error == 106) {
-    return where(reason) + "malformed number \"" + shown(reason.text) + "\" where " +
+    return where(reason) + "malformed number \"" + printable(reason.text) + "\" where " +
            step_words(reason) + " should be" + stop_line;
   }
   if (reason.error == 201 && reason.step == "roster-size") {
@@ -147,7 +127,7 @@ std::string describe_error_stop(const checker_reason& reason, const checker_run_
     return "the answer and the reference both list " + number(reason.found) +
            " lines, beyond the checker's 100" + stop_line;
   }
-  return where(reason) + std::string(error_meaning(reason.error)) + " while reading " +
+  return where(reason) + std::string(dos::error_meaning(reason.error)) + " while reading " +
          step_words(reason) + stop_line;
 }
 
@@ -157,13 +137,14 @@ std::string describe_rejection(const checker_reason& reason, const checker_run_f
     return "count: the answer lists " + number(reason.found) + ", the reference " +
            number(reason.expected);
   }
-  if (cause == "unknown-name") return where(reason) + shown(reason.text) + " is not in the roster";
+  if (cause == "unknown-name")
+    return where(reason) + printable(reason.text) + " is not in the roster";
   if (cause == "salary") {
-    return where(reason) + "salary of " + shown(reason.text) + " is " + number(reason.found) +
+    return where(reason) + "salary of " + printable(reason.text) + " is " + number(reason.found) +
            ", the roster says " + number(reason.expected);
   }
   if (cause == "conflict") {
-    return where(reason) + shown(reason.text) + " conflicts with " + names_list(reason.with) +
+    return where(reason) + printable(reason.text) + " conflicts with " + names_list(reason.with) +
            "; conflict lines: " + join_lines(facts.standard_output);
   }
   if (cause == "answer-total") {
@@ -200,22 +181,6 @@ bool judges_file(const checker_reason& reason) {
 }
 
 }  // namespace
-
-std::string_view error_meaning(int error) {
-  switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 101: return "disk write error";
-    case 103: return "file not open";
-    case 106: return "invalid number";
-    case 201: return "range check error";
-    case 202: return "stack overflow";
-    case 215: return "arithmetic overflow";
-    default: return "error";
-  }
-}
 
 decided_verdict decide_verdict(const checker_reason& reason, const checker_run_facts& facts) {
   decided_verdict decided;

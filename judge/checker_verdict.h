@@ -13,6 +13,7 @@
 // is JE too: the two come from the same run and must agree.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ struct checker_reason {
   std::optional<long> found;
   std::optional<long> count;
   std::optional<long> sum;
-  int error = 0;                  // of an error stop
+  std::uint16_t error = 0;        // of an error stop
   bool space_seen = false;        // an incomplete line had its space
   std::string text;               // the name or the malformed token, as read
   std::vector<std::string> with;  // the earlier employees that conflict
@@ -58,9 +59,6 @@ struct decided_verdict {
 };
 
 decided_verdict decide_verdict(const checker_reason& reason, const checker_run_facts& facts);
-
-// What an error number of the layer means ("invalid number" for 106).
-std::string_view error_meaning(int error);
 
 // The hint added to a rejection of an answer whose lines end with LF alone.
 inline constexpr std::string_view lone_line_feed_hint =

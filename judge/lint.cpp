@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "number_token.h"
+#include "reference_check.h"
 #include "test_set.h"
 
 namespace judge {
@@ -489,6 +490,7 @@ int lint_command(const std::vector<std::string>& arguments) {
     return 2;
   }
   for (const std::string& line : describe(lint)) std::cout << line << '\n';
+  write_reference_warnings(directory, std::cout);
   if (lint.fault_count == 0) {
     std::cout << "lint: " << directory << ": no faults\n";
     return 0;

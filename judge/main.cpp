@@ -1,9 +1,17 @@
 // judge: the judging harness and the adapters that let the checker run
 // inside other judging systems. The first argument names the subcommand.
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "adapters.h"
@@ -12,6 +20,7 @@
 #include "process.h"
 #include "reference.h"
 #include "run.h"
+#include "scratch.h"
 #include "verify.h"
 
 namespace {
@@ -46,18 +55,55 @@ void print_usage(std::ostream& out) {
   out << "  judge SUBCOMMAND --help\n";
 }
 
-// Ctrl-C or a kill of the harness takes the programs under test with it:
-// they run in process groups of their own and would not see the signal.
-extern "C" void end_on_signal(int signal_number) {
-  judge::kill_running_groups();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread from the first
+// line of main on, and taken by one thread that waits for them: no handler
+// ever interrupts the harness, so a signal at any moment (start-up, the
+// lint, a test) ends it the same way. The first one stops the run: the
+// programs under test are killed and no more start; the subcommand winds
+// down, removes its scratch space and main exits 130. When it has nothing
+// to wind down (no scratch space), or does not within stop_grace, or a
+// second signal comes, the watcher removes the scratch spaces itself and
+// exits 130 at once.
+constexpr auto stop_grace = std::chrono::seconds(5);
+
+sigset_t stop_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal_number);
+  return signals;
 }
 
-}  // namespace
+[[noreturn]] void end_now() {
+  judge::kill_running_groups();
+  judge::remove_every_scratch_space();
+  std::_Exit(130);
+}
 
-int main(int argc, char** argv) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, end_on_signal);
+void watch_for_stop(sigset_t signals) {
+  int received = 0;
+  while (sigwait(&signals, &received) != 0) {
+  }
+  judge::request_stop();
+  if (!judge::scratch_space_exists()) end_now();
+  timespec grace{static_cast<time_t>(stop_grace.count()), 0};
+  siginfo_t info{};
+  while (sigtimedwait(&signals, &info, &grace) < 0 && errno == EINTR) {
+  }
+  end_now();
+}
+
+// Standard streams that are closed are opened on /dev/null, so that no pipe
+// or file the harness opens takes their place.
+void open_standard_streams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) < 0 && open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY) < 0) {
+      std::_Exit(2);
+    }
+  }
+}
+
+// The subcommand named by the first argument, run with the rest.
+int run_subcommand(int argc, char** argv) {
   if (argc < 2) {
     print_usage(std::cerr);
     return 2;
@@ -74,4 +120,15 @@ int main(int argc, char** argv) {
   std::cerr << "judge: unknown subcommand '" << name << "'\n";
   print_usage(std::cerr);
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sigset_t signals = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(watch_for_stop, signals).detach();
+  open_standard_streams();
+  int status = run_subcommand(argc, argv);
+  return judge::stop_requested() ? 130 : status;
 }

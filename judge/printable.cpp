@@ -19,4 +19,9 @@ std::string printable(std::string_view bytes) {
   return shown;
 }
 
+std::string printable(std::string_view bytes, std::size_t most) {
+  if (bytes.size() <= most) return printable(bytes);
+  return printable(bytes.substr(0, most)) + "...";
+}
+
 }  // namespace judge

@@ -2,6 +2,7 @@
 // them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace judge {
 // Printable ASCII (32 to 126) as it is, every other byte as \xNN in upper-case
 // hexadecimal.
 std::string printable(std::string_view bytes);
+
+// The first most bytes as printable shows them, and "..." behind them when
+// bytes is longer, so that a huge line makes no huge message.
+std::string printable(std::string_view bytes, std::size_t most);
 
 }  // namespace judge

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,29 +10,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <optional>
-#include <sstream>
+#include <memory>
+#include <mutex>
+
+extern char** environ;
 
 namespace judge {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// How often a running program's clocks are looked at.
-constexpr int poll_milliseconds = 5;
+// How often a running program's CPU time is looked at.
+constexpr auto cpu_look_interval = std::chrono::milliseconds(5);
 
 // How long output is still read after the group was killed: a process that
 // left the group may hold the pipes open for ever.
 constexpr auto drain_time = std::chrono::milliseconds(200);
+
+// How long the processes of a killed group may take to be gone. Only a
+// process that left the group, holding a zombie of it, makes this wait last.
+constexpr auto group_end_time = std::chrono::seconds(2);
+
+// The child's stack until it execs; it runs only the short start routine.
+constexpr std::size_t child_stack_bytes = 64 * 1024;
 
 std::atomic<bool> stopping{false};
 
@@ -52,10 +61,19 @@ void unregister_group(pid_t group) {
   }
 }
 
+void close_descriptor(int& descriptor) {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+}
+
 // A pipe whose both ends are closed on exec.
 struct pipe_ends {
   int read_end = -1;
   int write_end = -1;
+  ~pipe_ends() {
+    close_descriptor(read_end);
+    close_descriptor(write_end);
+  }
 };
 
 bool open_pipe(pipe_ends& ends) {
@@ -66,17 +84,15 @@ bool open_pipe(pipe_ends& ends) {
   return true;
 }
 
-void close_descriptor(int& descriptor) {
-  if (descriptor >= 0) close(descriptor);
-  descriptor = -1;
-}
-
-// One captured output stream: the first `cap` bytes are kept.
+// One captured output stream: the first head_cap bytes are kept, and the
+// last tail_cap bytes when tail is given.
 struct capture {
   int descriptor = -1;
-  std::string* bytes = nullptr;
+  std::string* head = nullptr;
+  std::string* tail = nullptr;
   bool* cut = nullptr;
-  std::size_t cap = 0;
+  std::size_t head_cap = 0;
+  std::size_t tail_cap = 0;
 
   // Reads what is there; false once the stream has ended.
   bool read_some() {
@@ -87,11 +103,22 @@ struct capture {
       close_descriptor(descriptor);
       return false;
     }
-    std::size_t room = cap - std::min(cap, bytes->size());
-    std::size_t taken = std::min(room, static_cast<std::size_t>(got));
-    bytes->append(chunk, taken);
-    if (taken < static_cast<std::size_t>(got)) *cut = true;
+    std::size_t size = static_cast<std::size_t>(got);
+    std::size_t room = head_cap - std::min(head_cap, head->size());
+    std::size_t taken = std::min(room, size);
+    head->append(chunk, taken);
+    if (taken < size) *cut = true;
+    if (tail != nullptr && tail_cap > 0) {
+      std::size_t kept = std::min(size, tail_cap);
+      tail->append(chunk + size - kept, kept);
+      // Trimmed only when twice the cap, so the tail costs linear time.
+      if (tail->size() >= 2 * tail_cap) tail->erase(0, tail->size() - tail_cap);
+    }
     return true;
+  }
+
+  void finish_tail() const {
+    if (tail != nullptr && tail->size() > tail_cap) tail->erase(0, tail->size() - tail_cap);
   }
 };
 
@@ -127,16 +154,27 @@ int watch_exit(pid_t process) {
 // User and system time of a running process and of the children it has
 // waited for, from /proc; 0 when it cannot be read.
 double running_cpu_seconds(pid_t process) {
-  std::ifstream stat_file("/proc/" + std::to_string(process) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
-  std::size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return 0;
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/%d/stat", static_cast<int>(process));
+  int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return 0;
+  char text[1024];
+  ssize_t got = read(descriptor, text, sizeof text - 1);
+  close(descriptor);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  const char* name_end = std::strrchr(text, ')');
+  if (name_end == nullptr) return 0;
   // After the name: state (field 3) ... utime, stime, cutime, cstime (14 to 17).
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
+  const char* at = name_end + 1;
   double ticks = 0;
-  for (int number = 3; number <= 17 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
+  for (int number = 3; number <= 17 && *at != '\0'; ++number) {
+    while (*at == ' ') ++at;
+    char* end = nullptr;
+    double field = std::strtod(at, &end);
+    if (number >= 14) ticks += field;
+    at = end != at ? end : at + 1;
+    while (*at != ' ' && *at != '\0') ++at;
   }
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
@@ -147,42 +185,105 @@ bool main_process_ended(pid_t process) {
          info.si_pid == process;
 }
 
-void set_limit(int resource, rlim_t value) {
-  rlimit limit{value, value};
+// The orphans of every group the harness runs become its children, so that
+// they can be reaped and seen to be gone.
+void become_subreaper() {
+  static std::once_flag once;
+  std::call_once(once, [] { prctl(PR_SET_CHILD_SUBREAPER, 1); });
+}
+
+// Everything the child's start routine reads: made before the start, since
+// the child may not allocate.
+struct child_plan {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  const char* directory = nullptr;
+  const process_limits* limits = nullptr;
+  int input = -1;
+  int output = -1;
+  int error_output = -1;
+  int failure = 0;  // set by the child when it could not start the program
+};
+
+void set_limit(int resource, std::uint64_t value) {
+  rlim_t limit_value = value >= RLIM_INFINITY ? RLIM_INFINITY - 1 : static_cast<rlim_t>(value);
+  rlimit limit{limit_value, limit_value};
   setrlimit(resource, &limit);
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void start_child(const char* program, char* const* argv, const char* directory,
-                              const process_limits& limits, int output, int error_output,
-                              int report) {
+// dup2 that also clears close-on-exec when the descriptor already is the
+// target.
+bool place_stream(int from, int to) {
+  if (from == to) return fcntl(to, F_SETFD, 0) == 0;
+  return dup2(from, to) == to;
+}
+
+// The child's start routine, on its own stack, in the harness's memory,
+// while the calling thread waits: only plain system calls, no allocation, no
+// lock. It reports a failure through plan->failure and ends with _exit.
+extern "C" int start_child(void* argument) {
+  child_plan* plan = static_cast<child_plan*>(argument);
+  const process_limits& limits = *plan->limits;
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (limits.cpu_seconds > 0) {
-    set_limit(RLIMIT_CPU, static_cast<rlim_t>(std::ceil(limits.cpu_seconds)) + 1);
+  if (limits.cpu) {
+    double seconds = std::chrono::duration<double>(*limits.cpu).count();
+    set_limit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(seconds)) + 1);
   }
-  if (limits.memory_bytes > 0) set_limit(RLIMIT_AS, limits.memory_bytes);
-  if (limits.file_bytes > 0) set_limit(RLIMIT_FSIZE, limits.file_bytes);
+  if (limits.memory_bytes) set_limit(RLIMIT_AS, *limits.memory_bytes);
+  if (limits.file_bytes) set_limit(RLIMIT_FSIZE, *limits.file_bytes);
   set_limit(RLIMIT_CORE, 0);
 
+  // The harness may ignore some of these; the program starts with defaults.
+  for (int signal_number : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    signal(signal_number, SIG_DFL);
+  }
+  int input = plan->input;
+  if (input < 0) input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || !place_stream(input, 0) || !place_stream(plan->output, 1) ||
+      !place_stream(plan->error_output, 2) || chdir(plan->directory) != 0) {
+    plan->failure = errno;
+    _exit(127);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  signal(SIGPIPE, SIG_DFL);
-
-  int null_input = open("/dev/null", O_RDONLY);
-  if (null_input < 0 || dup2(null_input, 0) < 0 || dup2(output, 1) < 0 ||
-      dup2(error_output, 2) < 0 || chdir(directory) != 0) {
-    int failure = errno;
-    ssize_t ignored = write(report, &failure, sizeof failure);
-    (void)ignored;
-    _exit(127);
-  }
-  execv(program, argv);
-  int failure = errno;
-  ssize_t ignored = write(report, &failure, sizeof failure);
-  (void)ignored;
+  execve(plan->program, plan->argv, environ);
+  plan->failure = errno;
   _exit(127);
+}
+
+// Starts plan's program; its process id, or -1 with errno set. The calling
+// thread blocks every signal meanwhile, so that no handler runs on the
+// child's stack, and resumes once the child has exec'd or ended.
+pid_t start_program(child_plan& plan) {
+  // One stack for each thread, made once: mapping and unmapping one for
+  // every start would make every start flush the other threads' TLBs.
+  thread_local std::unique_ptr<char[]> stack(new char[child_stack_bytes]);
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pid_t child = clone(start_child, stack.get() + child_stack_bytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                      &plan);
+  int clone_error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = clone_error;
+  return child;
+}
+
+// Kills group and waits until none of its processes is left: the main
+// process has been reaped already, its orphans come to the harness as the
+// subreaper and are reaped here.
+void end_group(pid_t group) {
+  clock_type::time_point give_up = clock_type::now() + group_end_time;
+  while (true) {
+    if (kill(-group, SIGKILL) != 0 && errno == ESRCH) return;
+    pid_t reaped = waitpid(-group, nullptr, __WALL);
+    if (reaped > 0 || (reaped < 0 && errno == EINTR)) continue;
+    if (kill(-group, 0) != 0 && errno == ESRCH) return;
+    if (clock_type::now() > give_up) return;
+    usleep(1000);
+  }
 }
 
 }  // namespace
@@ -229,7 +330,8 @@ std::filesystem::path find_program(const std::string& command, std::string& erro
 }
 
 process_result run_process(const std::vector<std::string>& command,
-                           const std::filesystem::path& directory, const process_limits& limits) {
+                           const std::filesystem::path& directory, const process_limits& limits,
+                           const process_streams& streams) {
   process_result result;
   if (stop_requested()) {
     result.start_error = "stopped";
@@ -239,104 +341,116 @@ process_result run_process(const std::vector<std::string>& command,
     result.start_error = "no program given";
     return result;
   }
-  std::filesystem::path program = find_program(command[0], result.start_error);
+  // A path is started as it is, and looked at only when exec refuses it;
+  // a bare name is searched for in PATH.
+  bool is_path = command[0].find('/') != std::string::npos;
+  std::filesystem::path program = is_path ? std::filesystem::path(command[0])
+                                          : find_program(command[0], result.start_error);
   if (program.empty()) return result;
+  become_subreaper();
 
-  // Everything the child needs is made before fork: it may not allocate.
   std::string program_text = program.string();
   std::string directory_text = directory.string();
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  pipe_ends output, error_output, report;
-  if (!open_pipe(output) || !open_pipe(error_output) || !open_pipe(report)) {
+  pipe_ends output, error_output;
+  bool capture_output = streams.output < 0;
+  if ((capture_output && !open_pipe(output)) || !open_pipe(error_output)) {
     result.start_error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    for (pipe_ends* ends : {&output, &error_output, &report}) {
-      close_descriptor(ends->read_end);
-      close_descriptor(ends->write_end);
-    }
     return result;
   }
+  child_plan plan;
+  plan.program = program_text.c_str();
+  plan.argv = argv.data();
+  plan.directory = directory_text.c_str();
+  plan.limits = &limits;
+  plan.input = streams.input;
+  plan.output = capture_output ? output.write_end : streams.output;
+  plan.error_output = error_output.write_end;
 
   clock_type::time_point started = clock_type::now();
-  pid_t child = fork();
-  if (child == 0) {
-    start_child(program_text.c_str(), argv.data(), directory_text.c_str(), limits,
-                output.write_end, error_output.write_end, report.write_end);
-  }
-  int fork_error = errno;
+  pid_t child = start_program(plan);
+  int start_errno = errno;
   close_descriptor(output.write_end);
   close_descriptor(error_output.write_end);
-  close_descriptor(report.write_end);
   if (child < 0) {
-    close_descriptor(output.read_end);
-    close_descriptor(error_output.read_end);
-    close_descriptor(report.read_end);
-    result.start_error = std::string("cannot fork: ") + std::strerror(fork_error);
+    result.start_error = std::string("cannot start a process: ") + std::strerror(start_errno);
     return result;
   }
-  setpgid(child, child);
   register_group(child);
   if (stop_requested()) kill(-child, SIGKILL);
 
-  // The report pipe closes on a successful exec and carries errno otherwise.
-  int start_failure = 0;
-  ssize_t got;
-  while ((got = read(report.read_end, &start_failure, sizeof start_failure)) < 0 && errno == EINTR) {
-  }
-  close_descriptor(report.read_end);
-
   std::array<capture, 2> captures{
-      capture{output.read_end, &result.standard_output, &result.output_cut, limits.captured_bytes},
-      capture{error_output.read_end, &result.standard_error, &result.output_cut,
-              limits.captured_bytes}};
+      capture{output.read_end, &result.standard_output, nullptr, &result.output_cut,
+              limits.captured_bytes, 0},
+      capture{error_output.read_end, &result.standard_error, &result.standard_error_tail,
+              &result.output_cut, limits.captured_bytes, limits.error_tail_bytes}};
+  output.read_end = -1;
+  error_output.read_end = -1;
 
   std::optional<process_ending> limit_hit;
-  int exit_watch = got <= 0 ? watch_exit(child) : -1;
-  if (got <= 0) {
+  // A short run has often ended already: then no process descriptor is made.
+  bool ended = plan.failure != 0 || main_process_ended(child);
+  int exit_watch = ended ? -1 : watch_exit(child);
+  if (!ended) {
+    clock_type::time_point next_cpu_look = started + cpu_look_interval;
     while (!main_process_ended(child)) {
-      pump(captures, poll_milliseconds, exit_watch);
-      double elapsed = std::chrono::duration<double>(clock_type::now() - started).count();
-      if (limits.wall_seconds > 0 && elapsed > limits.wall_seconds) {
+      clock_type::time_point now = clock_type::now();
+      if (limits.wall && now - started > *limits.wall) {
         limit_hit = process_ending::wall_limit;
-      } else if (limits.cpu_seconds > 0 && running_cpu_seconds(child) > limits.cpu_seconds) {
-        limit_hit = process_ending::cpu_limit;
+      } else if (limits.cpu && now >= next_cpu_look) {
+        next_cpu_look = now + cpu_look_interval;
+        if (running_cpu_seconds(child) > std::chrono::duration<double>(*limits.cpu).count()) {
+          limit_hit = process_ending::cpu_limit;
+        }
       }
       if (limit_hit) {
         kill(-child, SIGKILL);
         break;
       }
+      // Woken by output, by the end of the process, or for the next look.
+      auto wait = limits.cpu ? next_cpu_look - now : std::chrono::milliseconds(100);
+      if (limits.wall) wait = std::min(wait, started + *limits.wall - now);
+      int timeout_ms = static_cast<int>(
+          std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 100));
+      pump(captures, timeout_ms, exit_watch);
     }
   }
 
   // The main process has ended or is being killed: end its whole group too.
   int status = 0;
   rusage usage{};
-  siginfo_t ended{};
-  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  siginfo_t end{};
+  while (limit_hit && waitid(P_PID, static_cast<id_t>(child), &end, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
   }
   result.wall_seconds = std::chrono::duration<double>(clock_type::now() - started).count();
   kill(-child, SIGKILL);
   clock_type::time_point drain_end = clock_type::now() + drain_time;
   while ((captures[0].descriptor >= 0 || captures[1].descriptor >= 0) &&
          clock_type::now() < drain_end) {
-    pump(captures, poll_milliseconds);
+    pump(captures, 5);
   }
   close_descriptor(captures[0].descriptor);
   close_descriptor(captures[1].descriptor);
+  captures[1].finish_tail();
   close_descriptor(exit_watch);
   while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  end_group(child);
   unregister_group(child);
 
   result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.peak_memory_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 
-  if (got > 0) {
+  if (plan.failure != 0) {
     result.ending = process_ending::failed_to_start;
-    result.start_error = std::strerror(start_failure);
+    std::string reason;
+    if (!is_path || !find_program(command[0], reason).empty()) reason = std::strerror(plan.failure);
+    result.start_error = reason;
   } else if (limit_hit) {
     result.ending = *limit_hit;
   } else if (WIFSIGNALED(status)) {
@@ -346,8 +460,8 @@ process_result run_process(const std::vector<std::string>& command,
     result.exit_status = WEXITSTATUS(status);
     result.ending = process_ending::exited;
   }
-  if (result.ending != process_ending::failed_to_start && limits.cpu_seconds > 0 &&
-      result.cpu_seconds > limits.cpu_seconds) {
+  if (result.ending != process_ending::failed_to_start && limits.cpu &&
+      result.cpu_seconds > std::chrono::duration<double>(*limits.cpu).count()) {
     result.ending = process_ending::cpu_limit;
   }
   return result;

@@ -1,12 +1,23 @@
 // Running one program under limits, as a judging harness does.
 //
 // The program starts in a given directory, in a process group of its own,
-// with standard input from /dev/null and standard output and standard error
-// each captured through a pipe. Of each stream only the first
-// process_limits::captured_bytes are kept; the rest is read and dropped, so
-// a program that floods its output costs no memory.
+// with standard input from /dev/null (or a given file) and standard output
+// and standard error each captured through a pipe (or standard output
+// written to a given file). Of each captured stream only the first
+// process_limits::captured_bytes are kept, and of standard error also the
+// last process_limits::error_tail_bytes; the rest is read and dropped, so a
+// program that floods its output costs no memory.
 //
-// Limits, each off when 0:
+// It is started the cheap way: clone(CLONE_VM | CLONE_VFORK), the child
+// sharing the harness's memory and running a short routine of plain system
+// calls (its process group, its limits, its standard streams, its
+// directory) before exec, while the calling thread waits. No copy of the
+// multithreaded harness is ever made, and the limits are in place before
+// the program's first instruction (which posix_spawn could not give:
+// setrlimit has no place in it, and prlimit after the start comes too late).
+//
+// Limits, each off when empty; a limit that is set always limits, 0
+// included (a file limit of 0 allows no byte to be written):
 // - wall-clock time: the whole group is killed when it is exceeded;
 // - CPU time: watched while the program runs (the main process and the
 //   children it has waited for) and the whole group killed when it is
@@ -15,30 +26,48 @@
 // - memory: the address space of every process is capped (RLIMIT_AS), so an
 //   allocation beyond the limit fails inside the program;
 // - file size: no file written may grow beyond it (RLIMIT_FSIZE); a write
-//   past it ends the program with SIGXFSZ.
+//   past it ends the program with SIGXFSZ. It bounds a standard output
+//   written to a file as well.
 //
-// When the main process has ended, the whole group is killed, so children it
-// left behind do not outlive the run. A process that leaves the group on
-// purpose (setsid) escapes this: the limits are for honest mistakes, not a
-// security sandbox.
+// When the main process has ended, its whole group is killed and reaped
+// before run_process returns: the harness is a child subreaper, so the
+// group's orphans become its children and are waited for, and nothing of
+// the group runs on or writes anything afterwards. A process that leaves the
+// group on purpose (setsid, setpgid) escapes this: the limits are for honest
+// mistakes, not a security sandbox.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace judge {
 
 struct process_limits {
-  double wall_seconds = 0;
-  double cpu_seconds = 0;
-  std::uint64_t memory_bytes = 0;
-  std::uint64_t file_bytes = 0;
-  std::size_t captured_bytes = 64 * 1024;  // kept of each output stream
+  std::optional<std::chrono::nanoseconds> wall{};
+  std::optional<std::chrono::nanoseconds> cpu{};
+  std::optional<std::uint64_t> memory_bytes{};
+  std::optional<std::uint64_t> file_bytes{};
+  std::size_t captured_bytes = 64 * 1024;   // kept of the start of each captured stream
+  std::size_t error_tail_bytes = 4 * 1024;  // kept of the end of standard error
 };
+
+// Where the program's standard input comes from and its standard output
+// goes, instead of /dev/null and a pipe. The descriptors stay the caller's.
+struct process_streams {
+  int input = -1;   // read as standard input; -1: /dev/null
+  int output = -1;  // written as standard output; -1: captured
+};
+
+// A time limit of seconds, to the nanosecond.
+inline std::chrono::nanoseconds seconds_limit(double seconds) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+}
 
 enum class process_ending {
   exited,          // exit_status holds its status
@@ -53,26 +82,28 @@ struct process_result {
   int exit_status = -1;
   int signal = 0;
   double wall_seconds = 0;
-  double cpu_seconds = 0;             // user and system time
+  double cpu_seconds = 0;               // user and system time
   std::uint64_t peak_memory_bytes = 0;  // peak resident memory
-  std::string standard_output;         // the first captured_bytes
-  std::string standard_error;          // the first captured_bytes
-  bool output_cut = false;             // either stream held more than was kept
+  std::string standard_output;          // the first captured_bytes, when captured
+  std::string standard_error;           // the first captured_bytes
+  std::string standard_error_tail;      // the last error_tail_bytes
+  bool output_cut = false;              // a captured stream held more than was kept
   std::string start_error;
 };
 
 // Runs command (command[0] is searched for in PATH when it holds no '/') in
-// directory and waits for it under limits. Safe to call from several threads
-// at once.
+// directory and waits for it and its whole process group under limits.
+// Safe to call from several threads at once.
 process_result run_process(const std::vector<std::string>& command,
-                           const std::filesystem::path& directory, const process_limits& limits);
+                           const std::filesystem::path& directory, const process_limits& limits,
+                           const process_streams& streams = {});
 
 // The path that command would start, or an empty path with the reason in
 // error when there is no such program or it cannot be executed.
 std::filesystem::path find_program(const std::string& command, std::string& error);
 
-// Kills every process group still running under run_process. For a handler
-// of SIGINT or SIGTERM: uses only async-signal-safe calls.
+// Kills every process group still running under run_process.
+// Async-signal-safe.
 void kill_running_groups() noexcept;
 
 // Kills the running groups as above and makes every later run_process fail

@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t checker_name_bytes = 15;
 // The solver is trusted, but a run of it must still end.
 constexpr double solver_seconds = 10;
-// A problem input or an answer larger than this is no test of this task.
-constexpr std::size_t largest_file = 1 << 20;
 
 constexpr std::string_view usage =
     "usage: judge reference TESTSET (--out DIR | --in-place) [--solver PATH] [--overwrite]\n";
@@ -198,42 +196,17 @@ reference_options parse(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// The bytes of a regular file of at most largest_file bytes; error says why
-// there are none.
-std::string read_regular_file(const fs::path& path, std::string& error) {
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat status {};
-  if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::size_t>(status.st_size) > largest_file) {
-    error = descriptor < 0
-                ? "cannot read " + path.string() + ": " + std::generic_category().message(errno)
-                : path.string() + " is not a regular file of at most 1 MiB";
-    if (descriptor >= 0) ::close(descriptor);
-    return {};
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
-    if (got <= 0 || bytes.size() + static_cast<std::size_t>(got) > largest_file) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(descriptor);
-  return bytes;
-}
-
-// The solver's output file for one problem input, run in a directory of its
-// own under scratch; error says why there is none.
-std::string run_solver(const fs::path& solver, const std::string& problem_input,
-                       const fs::path& directory, std::string& error) {
+// The solver's output file for one problem input, the solver run in a new
+// directory; its error says why there is none.
+test_file run_solver(const fs::path& solver, const std::string& problem_input,
+                     const fs::path& directory) {
+  test_file output;
+  std::string& error = output.error;
   std::error_code failure;
   fs::create_directory(directory, failure);
   if (failure) {
     error = "cannot make " + directory.string() + ": " + failure.message();
-    return {};
+    return output;
   }
   int input = ::open((directory / "korlane.in").c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -242,11 +215,11 @@ std::string run_solver(const fs::path& solver, const std::string& problem_input,
   if (input >= 0) placed = ::close(input) == 0 && placed;
   if (!placed) {
     error = "cannot place the problem input in " + directory.string();
-    return {};
+    return output;
   }
   process_limits limits;
-  limits.wall_seconds = solver_seconds;
-  limits.cpu_seconds = solver_seconds;
+  limits.wall = seconds_limit(solver_seconds);
+  limits.cpu = seconds_limit(solver_seconds);
   process_result run = run_process({solver.string()}, directory, limits);
   if (run.ending != process_ending::exited || run.exit_status != 0) {
     error = "the solver " + (run.ending == process_ending::failed_to_start
@@ -257,9 +230,9 @@ std::string run_solver(const fs::path& solver, const std::string& problem_input,
     std::string said = run.standard_output + run.standard_error;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
     if (!said.empty()) error += ": " + said.substr(said.find_last_of("\r\n") + 1);
-    return {};
+    return output;
   }
-  return read_regular_file(directory / "korlane.out", error);
+  return read_test_file(directory / "korlane.out");
 }
 
 // Writes bytes to path through a new file beside it renamed into place, so
@@ -325,17 +298,15 @@ int reference_command(const std::vector<std::string>& arguments) {
   for (const test_case& test : listing.tests) {
     if (test.problem_input.empty()) continue;
     std::string name = "test " + std::to_string(test.number);
-    std::string test_error;
-    std::string input = read_regular_file(test.problem_input, test_error);
-    std::string output =
-        test_error.empty()
-            ? run_solver(options.solver, input, scratch / std::to_string(test.number), test_error)
-            : std::string();
-    made_reference made;
-    if (test_error.empty()) made = reference_from_listing(input, output);
-    if (!test_error.empty() || !made.error.empty()) {
+    test_file input = read_test_file(test.problem_input);
+    test_file output = input.error.empty() ? run_solver(options.solver, input.bytes,
+                                                        scratch / std::to_string(test.number))
+                                           : test_file{{}, input.error};
+    made_reference made =
+        output.error.empty() ? reference_from_listing(input.bytes, output.bytes) : made_reference{};
+    if (!output.error.empty() || !made.error.empty()) {
       std::cerr << "judge reference: " << name << ": "
-                << (test_error.empty() ? made.error : test_error) << '\n';
+                << (output.error.empty() ? made.error : output.error) << '\n';
       ++refused;
       continue;
     }
@@ -346,14 +317,14 @@ int reference_command(const std::vector<std::string>& arguments) {
     plan.target = destination / stem;
     std::error_code failure;
     if (fs::exists(fs::symlink_status(plan.target, failure))) {
-      std::string existing_error;
-      std::string existing = read_regular_file(plan.target, existing_error);
-      plan.unchanged = existing_error.empty() && existing == plan.text;
+      test_file existing = read_test_file(plan.target);
+      plan.unchanged = existing.error.empty() && existing.bytes == plan.text;
       plan.replaces = !plan.unchanged;
       if (plan.replaces && !options.overwrite) {
-        std::cerr << "judge reference: " << name << ": " << plan.target.string()
-                  << (existing_error.empty() ? " exists and differs from the reference made"
-                                             : ": " + existing_error)
+        std::cerr << "judge reference: " << name << ": "
+                  << (existing.error.empty()
+                          ? plan.target.string() + " exists and differs from the reference made"
+                          : existing.error)
                   << " (give --overwrite to replace it)\n";
         ++refused;
       }

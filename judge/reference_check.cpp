@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "checker_run.h"
+#include "program_paths.h"
 #include "test_set.h"
 
 namespace judge {
@@ -49,6 +50,15 @@ reference_check check_references(const std::filesystem::path& test_set,
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   return checked;
+}
+
+void write_reference_warnings(const std::filesystem::path& test_set, std::ostream& out) {
+  reference_check checked = check_references(test_set, default_checker_path());
+  for (const lint_fault& warning : checked.warnings) out << describe(warning) << '\n';
+  if (!checked.error.empty()) {
+    out << test_set.string() << ": warning: the references were not judged: " << checked.error
+        << '\n';
+  }
 }
 
 }  // namespace judge

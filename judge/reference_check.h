@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,10 @@ struct reference_check {
 // Tests that lack either file are left to the lint.
 reference_check check_references(const std::filesystem::path& test_set,
                                  const std::filesystem::path& checker);
+
+// Writes on out, as lint writes its faults, one line for each warning of
+// check_references with the default checker, and one when the check could not
+// be made.
+void write_reference_warnings(const std::filesystem::path& test_set, std::ostream& out);
 
 }  // namespace judge

@@ -123,7 +123,9 @@ std::string table_header() { return "test  verdict    time    memory  message\n"
 std::string table_row(const test_report& report) {
   constexpr std::size_t most_error_bytes = 200;
   std::string message = report.message;
-  std::string error_line = last_line_of(report.standard_error, most_error_bytes);
+  std::string error_line = last_line_of(
+      report.standard_error_end.empty() ? report.standard_error : report.standard_error_end,
+      most_error_bytes);
   if (report.result != verdict::accepted && !error_line.empty()) message += "; stderr: " + error_line;
   return padded(std::to_string(report.number), 4, true) + "  " +
          padded(std::string(verdict_name(report.result)), 7, false) +

@@ -27,6 +27,7 @@ struct test_report {
   std::string message;             // one line
   std::string checker_output;      // the checker's standard output, if it ran
   std::string standard_error;      // the program's, as far as it was kept
+  std::string standard_error_end;  // its last few KiB, which the first 64 KiB may lack
 };
 
 // The table: a header, then one row per test: test, verdict, time, memory,

@@ -18,138 +18,17 @@
 #include <memory>
 
 #include "checker_run.h"
+#include "judge_test.h"
 #include "program_paths.h"
 #include "lint.h"
 #include "process.h"
 #include "report.h"
 #include "run_options.h"
+#include "scratch.h"
 #include "test_set.h"
 
 namespace judge {
 namespace {
-
-// The answer the program wrote: "korlane.out" in any letter case, the exact
-// lower-case name first, else the first such entry in byte order.
-std::optional<std::filesystem::path> find_answer(const std::filesystem::path& directory) {
-  std::error_code failure;
-  if (std::filesystem::is_regular_file(directory / "korlane.out", failure)) {
-    return directory / "korlane.out";
-  }
-  std::optional<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
-    std::string name = entry.path().filename().string();
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower != "korlane.out" || !entry.is_regular_file(failure)) continue;
-    if (!found || name < found->filename().string()) found = entry.path();
-  }
-  return found;
-}
-
-// Judges how the program ended; nothing when it finished cleanly.
-std::optional<test_report> program_failure(const process_result& run,
-                                           const run_options& options) {
-  test_report report;
-  switch (run.ending) {
-    case process_ending::failed_to_start:
-      report.result = verdict::runtime_error;
-      report.message = "cannot start " + options.program[0] + ": " + run.start_error;
-      return report;
-    case process_ending::wall_limit:
-      report.result = verdict::time_limit;
-      report.message = "wall-clock limit of " + seconds_text(options.wall_limit) + " exceeded";
-      return report;
-    case process_ending::cpu_limit:
-      report.result = verdict::time_limit;
-      report.message = "CPU-time limit of " + seconds_text(options.time_limit) + " exceeded";
-      return report;
-    case process_ending::signalled:
-      if (run.signal == SIGXFSZ) {
-        report.result = verdict::runtime_error;
-        report.message = "wrote a file beyond the output limit of " + size_text(options.output_limit);
-        return report;
-      }
-      report.message = "killed by signal " + std::to_string(run.signal) + " (" +
-                       std::string(sigabbrev_np(run.signal) ? sigabbrev_np(run.signal) : "?") +
-                       ")";
-      break;
-    case process_ending::exited:
-      if (run.exit_status == 0) return std::nullopt;
-      report.message = "exit status " + std::to_string(run.exit_status);
-      break;
-  }
-  bool memory_exhausted =
-      options.memory_limit > 0 && run.peak_memory_bytes >= options.memory_limit / 2;
-  report.result = memory_exhausted ? verdict::memory_limit : verdict::runtime_error;
-  if (memory_exhausted) {
-    report.message =
-        "out of memory under the limit of " + size_text(options.memory_limit) + "; " + report.message;
-  }
-  return report;
-}
-
-test_report judge_test(const test_case& test, const run_options& options,
-                       const std::filesystem::path& scratch) {
-  test_report report;
-  report.number = test.number;
-  std::string number = std::to_string(test.number);
-  if (!test.fault.empty()) {
-    report.result = verdict::judge_error;
-    report.message = test.fault;
-    return report;
-  }
-  std::filesystem::path run_directory = scratch / number / "run";
-  std::filesystem::path check_directory = scratch / number / "check";
-  std::error_code failure;
-  std::filesystem::create_directories(run_directory, failure);
-  std::filesystem::create_directories(check_directory, failure);
-  if (failure) {
-    report.message = "cannot make a scratch directory: " + failure.message();
-    return report;
-  }
-
-  checker_files files{test.problem_input, std::nullopt, test.reference};
-  std::string answer_fault;
-  if (options.answers) {
-    std::filesystem::path answer = *options.answers / (number + ".out");
-    answer_fault = test_file_fault(answer);
-    if (answer_fault.empty()) files.answer = answer;
-  } else {
-    std::filesystem::path input = run_directory / "korlane.in";
-    std::filesystem::copy_file(test.problem_input, input, failure);
-    if (!failure) std::filesystem::create_hard_link(input, run_directory / "KORLANE.IN", failure);
-    if (failure) {
-      report.message = "cannot place the problem input: " + failure.message();
-      return report;
-    }
-    process_limits limits;
-    limits.wall_seconds = options.wall_limit;
-    limits.cpu_seconds = options.time_limit;
-    limits.memory_bytes = options.memory_limit;
-    limits.file_bytes = options.output_limit;
-    process_result run = run_process(options.program, run_directory, limits);
-    report.program_ran = run.ending != process_ending::failed_to_start;
-    report.cpu_seconds = run.cpu_seconds;
-    report.wall_seconds = run.wall_seconds;
-    report.memory_bytes = run.peak_memory_bytes;
-    report.standard_error = run.standard_error;
-    if (std::optional<test_report> failed = program_failure(run, options)) {
-      report.result = failed->result;
-      report.message = failed->message;
-      return report;
-    }
-    files.answer = find_answer(run_directory);
-  }
-
-  checker_outcome judged = run_checker(options.checker, test.number, files, check_directory);
-  report.result = judged.result;
-  report.message = judged.message;
-  if (!answer_fault.empty() && judged.result == verdict::presentation_error)
-    report.message = "no answer: " + answer_fault;
-  report.checker_output = judged.checker_output;
-  return report;
-}
 
 // The table on standard output as rows come in, and on a terminal a line
 // "judging: done/total" below it while tests run.
@@ -199,17 +78,19 @@ class table_output {
 // The lint of the test set, as warnings: the run goes on, since a test set
 // may hold faults on purpose. A test set that cannot be listed is left to
 // the run to report.
-void warn_of_layout_faults(const std::filesystem::path& test_set) {
+std::vector<std::string> layout_warnings(const std::filesystem::path& test_set) {
   constexpr std::size_t shown = 20;
   test_set_lint lint = lint_test_set(test_set);
   std::vector<std::string> lines = describe(lint);
+  std::vector<std::string> warnings;
   for (std::size_t i = 0; i < lines.size() && i < shown; ++i) {
-    std::cerr << "judge run: warning: " << lines[i] << '\n';
+    warnings.push_back("judge run: warning: " + lines[i]);
   }
   if (lines.size() > shown) {
-    std::cerr << "judge run: warning: more layout faults, " << lint.fault_count
-              << " in all; see judge lint\n";
+    warnings.push_back("judge run: warning: more layout faults, " +
+                       std::to_string(lint.fault_count) + " in all; see judge lint");
   }
+  return warnings;
 }
 
 int usage_error(const std::string& message) {
@@ -244,20 +125,29 @@ test_set_run judge_test_set(const run_options& options,
     return result;
   }
 
-  std::string scratch_pattern =
-      (std::filesystem::temp_directory_path() / "judge-XXXXXX").string();
-  if (mkdtemp(scratch_pattern.data()) == nullptr) {
-    result.error = "cannot make a scratch directory in " +
-                   std::filesystem::temp_directory_path().string() + ": " + std::strerror(errno);
+  scratch_space scratch;
+  if (!scratch.error().empty()) {
+    result.error = scratch.error();
     return result;
   }
-  std::filesystem::path scratch = scratch_pattern;
+  if (options.keep) scratch.keep();
+
+  test_settings settings;
+  settings.program = options.program;
+  settings.answers = options.answers;
+  settings.checker = options.checker;
+  settings.limits.wall = seconds_limit(options.wall_limit);
+  settings.limits.cpu = seconds_limit(options.time_limit);
+  if (options.memory_limit > 0) settings.limits.memory_bytes = options.memory_limit;
+  settings.limits.file_bytes = options.output_limit;
+  settings.stdio = options.stdio;
 
   ordered_rows rows(tests.size(), on_row);
   std::atomic<std::size_t> next{0}, done{0};
   auto work = [&] {
+    test_directories directories(scratch, !options.program.empty());
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
-      rows.done(i, judge_test(tests[i], options, scratch));
+      rows.done(i, judge_test(tests[i], settings, directories));
       std::size_t now_done = done.fetch_add(1) + 1;
       if (on_progress) on_progress(now_done, tests.size());
     }
@@ -270,11 +160,11 @@ test_set_run judge_test_set(const run_options& options,
   result.reports = rows.take();
   result.stopped = stop_requested();
   if (options.keep && !result.stopped) {
-    result.kept_scratch = scratch;
+    result.kept_scratch = scratch.path();
   } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    scratch.remove();
   }
+  result.scratch_left = scratch.leftovers();
   return result;
 }
 
@@ -308,25 +198,32 @@ int run_command(const std::vector<std::string>& arguments) {
     }
   }
 
-  warn_of_layout_faults(options.test_set);
+  // The lint reads every file of the test set once more: it runs beside
+  // the tests rather than before them, so that its time, which grows with
+  // the test set, is not a serial phase of the run. Its warnings come when
+  // the tests are done.
+  std::vector<std::string> warnings;
+  std::thread lint([&warnings, &options] { warnings = layout_warnings(options.test_set); });
+  auto print_warnings = [&] {
+    if (lint.joinable()) lint.join();
+    for (const std::string& warning : warnings) std::cerr << warning << '\n';
+    warnings.clear();
+  };
   std::string error;
   if (!options.answers && find_program(options.program[0], error).empty()) {
     std::cerr << "judge run: cannot start " << options.program[0] << ": " << error
               << "; every test is RTE\n";
   }
 
-  // A first Ctrl-C ends the programs under test and the run, which still
-  // removes its scratch directories; a second one ends judge at once.
-  struct sigaction stop_action {};
-  stop_action.sa_handler = [](int) { request_stop(); };
-  stop_action.sa_flags = SA_RESETHAND;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &stop_action, nullptr);
-
   table_output table;
   test_set_run run = judge_test_set(
       options, [&table](const test_report& row) { table.row(row); },
       [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
   table.finish();
+  print_warnings();
+  for (const std::filesystem::path& path : run.scratch_left) {
+    std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
+  }
   if (!run.error.empty()) {
     std::cerr << "judge run: " << run.error << '\n';
     abandon_reports();
@@ -338,7 +235,11 @@ int run_command(const std::vector<std::string>& arguments) {
     return 130;
   }
 
-  std::cout << summary_line(run.reports) << '\n' << std::flush;
+  std::cout << summary_line(run.reports);
+  if (!run.scratch_left.empty()) {
+    std::cout << "; " << run.scratch_left.size() << " scratch paths could not be removed";
+  }
+  std::cout << '\n' << std::flush;
   bool reports_written = true;
   for (report& each : reports) {
     std::ostringstream text;

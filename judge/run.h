@@ -47,6 +47,7 @@ struct test_set_run {
   std::string error;
   bool stopped = false;                // request_stop() ended it early
   std::filesystem::path kept_scratch;  // with options.keep: where the scratch is
+  std::vector<std::filesystem::path> scratch_left;  // what could not be removed
 };
 
 // Judges every test of options.test_set as `judge run` does, options.jobs at

@@ -3,23 +3,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "printable.h"
 #include "process.h"
+#include "report.h"
+#include "run.h"
+#include "run_options.h"
 #include "test_set.h"
 #include "verdict.h"
 
@@ -46,61 +47,52 @@ constexpr std::string_view usage_text =
     "Its verdict is that of its first test not AC. The proposed time limit is\n"
     "twice the slowest CPU time of an accepted submission, rounded up to 0.1 s.\n"
     "\n"
-    "options:\n"
-    "  --time-limit S    CPU-time limit in seconds for every test (default 2)\n"
+    "options, as for judge run (see judge run --help):\n"
+    "  --time-limit T, --wall-limit T, --memory-limit SIZE, --output-limit SIZE\n"
+    "                    the limits of every test (default CPU time 2 s)\n"
+    "  --stdio           the submissions read standard input and write standard\n"
+    "                    output instead of korlane.in and korlane.out\n"
     "  -j, --jobs N      tests run at once (default: the number of cores)\n"
     "  --checker PATH    the checker (default: the one built beside judge)\n"
+    "  -h, --help        show this help\n"
     "\n"
     "Exit status: 0 when every submission got its expected verdict, 1 when one\n"
     "did not, 2 when the problem could not be verified.\n";
 
 struct verify_options {
   fs::path problem;
-  double time_limit = 2;
-  std::string jobs;     // passed on to judge run; empty for its default
-  std::string checker;  // passed on to judge run; empty for its default
-  std::string error;    // what is wrong with the command line; empty when nothing
+  run_options run;    // how each submission runs; test_set and program are set per run
+  bool help = false;  // --help or -h was given
+  std::string error;  // what is wrong with the command line; empty when nothing
 };
 
+// PROBLEM and the options of judge run that say how a program runs; the
+// others (--answers, reports, --keep, a program after --) have no meaning here.
 verify_options parse_options(const std::vector<std::string>& arguments) {
   verify_options options;
-  bool have_problem = false;
-  for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-    std::string name = arguments[i];
-    std::optional<std::string> value;
-    if (std::size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    bool takes_value =
-        name == "--time-limit" || name == "-j" || name == "--jobs" || name == "--checker";
-    if (takes_value && !value) {
-      if (i + 1 >= arguments.size()) {
-        options.error = name + " needs a value";
-        break;
-      }
-      value = arguments[++i];
-    }
-    if (name == "--time-limit") {
-      char* end = nullptr;
-      errno = 0;
-      options.time_limit = std::strtod(value->c_str(), &end);
-      if (value->empty() || *end != '\0' || errno != 0 || !(options.time_limit > 0))
-        options.error = "--time-limit needs a positive number of seconds, not '" + *value + "'";
-    } else if (name == "-j" || name == "--jobs") {
-      options.jobs = *value;
-    } else if (name == "--checker") {
-      options.checker = *value;
-    } else if (value || (name.starts_with("-") && name != "-")) {
-      options.error = "unknown option " + arguments[i];
-    } else if (!have_problem) {
-      options.problem = name;
-      have_problem = true;
-    } else {
-      options.error = "unexpected argument '" + name + "'";
-    }
+  if (std::find(arguments.begin(), arguments.end(), "--") != arguments.end()) {
+    options.error = "judge verify takes no program: the submissions are the programs";
+    return options;
   }
-  if (options.error.empty() && !have_problem) options.error = "no problem directory given";
+  std::vector<std::string> run_arguments = arguments;
+  run_arguments.insert(run_arguments.end(), {"--", "true"});
+  run_command_line line = parse_run_options(run_arguments);
+  if (!line.error.empty() && line.options.test_set.empty()) {
+    // The run's parser names the problem a test set; see whether it is the
+    // only thing missing.
+    run_arguments.insert(run_arguments.begin(), "PROBLEM");
+    run_command_line with_problem = parse_run_options(run_arguments);
+    options.error = with_problem.error.empty() ? "no problem directory given" : with_problem.error;
+    return options;
+  }
+  options.help = line.help;
+  options.run = line.options;
+  options.problem = line.options.test_set;
+  if (!line.error.empty()) {
+    options.error = line.error;
+  } else if (options.run.answers || options.run.json || options.run.junit || options.run.keep) {
+    options.error = "--answers, --json, --junit and --keep are options of judge run only";
+  }
   return options;
 }
 
@@ -220,7 +212,7 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   std::error_code failure;
   fs::create_directories(build_directory, failure);
   process_limits limits;
-  limits.wall_seconds = 300;
+  limits.wall = std::chrono::seconds(300);
   process_result compiled = run_process(compile, build_directory, limits);
   if (compiled.ending == process_ending::failed_to_start) {
     prepared.error = "cannot start " + compile[0] + ": " + compiled.start_error;
@@ -232,231 +224,32 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   return prepared;
 }
 
-// The few kinds of JSON value that judge run's report holds.
-struct json_value {
-  enum class kind { null, literal, number, string, array, object };
-  kind type = kind::null;
-  double number = 0;
-  std::string text;                       // a string's bytes, or a literal's word
-  std::vector<json_value> items;          // an array's, or an object's member values
-  std::vector<std::string> member_names;  // an object's, one for each of items
-
-  // The value of the member called name of an object, or nothing.
-  const json_value* member(std::string_view name) const {
-    for (std::size_t i = 0; i < member_names.size(); ++i)
-      if (member_names[i] == name) return &items[i];
-    return nullptr;
-  }
-};
-
-// Reads one JSON document; error() says where it is malformed.
-class json_reader {
- public:
-  explicit json_reader(std::string_view text) : text_(text) {}
-
-  json_value document() {
-    json_value value = read_value();
-    skip_blanks();
-    if (error_.empty() && position_ != text_.size()) fail("text after the document");
-    return value;
-  }
-
-  const std::string& error() const { return error_; }
-
- private:
-  void fail(const std::string& what) {
-    if (error_.empty()) error_ = what + " at byte " + std::to_string(position_);
-    position_ = text_.size();
-  }
-
-  void skip_blanks() {
-    while (position_ < text_.size() && std::strchr(" \t\r\n", text_[position_]) != nullptr)
-      ++position_;
-  }
-
-  bool next_is(char c) {
-    skip_blanks();
-    if (position_ < text_.size() && text_[position_] == c) {
-      ++position_;
-      return true;
-    }
-    return false;
-  }
-
-  void expect(char c) {
-    if (!next_is(c)) fail(std::string("'") + c + "' expected");
-  }
-
-  json_value read_value() {
-    json_value value;
-    skip_blanks();
-    if (position_ >= text_.size()) {
-      fail("a value expected");
-    } else if (next_is('{')) {
-      value.type = json_value::kind::object;
-      if (next_is('}')) return value;
-      do {
-        value.member_names.push_back(read_string());
-        expect(':');
-        value.items.push_back(read_value());
-      } while (next_is(','));
-      expect('}');
-    } else if (next_is('[')) {
-      value.type = json_value::kind::array;
-      if (next_is(']')) return value;
-      do value.items.push_back(read_value());
-      while (next_is(','));
-      expect(']');
-    } else if (text_[position_] == '"') {
-      value.type = json_value::kind::string;
-      value.text = read_string();
-    } else if (std::strchr("-0123456789", text_[position_]) != nullptr) {
-      value.type = json_value::kind::number;
-      std::string digits;
-      while (position_ < text_.size() && std::strchr("+-.eE0123456789", text_[position_]))
-        digits += text_[position_++];
-      value.number = std::strtod(digits.c_str(), nullptr);
-    } else {
-      value.type = json_value::kind::literal;
-      while (position_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[position_])))
-        value.text += text_[position_++];
-      if (value.text != "true" && value.text != "false" && value.text != "null")
-        fail("a value expected");
-    }
-    return value;
-  }
-
-  std::string read_string() {
-    std::string bytes;
-    expect('"');
-    while (position_ < text_.size() && text_[position_] != '"') {
-      char c = text_[position_++];
-      if (c != '\\') {
-        bytes += c;
-        continue;
-      }
-      if (position_ >= text_.size()) break;
-      char escaped = text_[position_++];
-      switch (escaped) {
-        case 'n':
-          bytes += '\n';
-          break;
-        case 'r':
-          bytes += '\r';
-          break;
-        case 't':
-          bytes += '\t';
-          break;
-        case 'b':
-          bytes += '\b';
-          break;
-        case 'f':
-          bytes += '\f';
-          break;
-        case 'u': {
-          unsigned long code =
-              std::strtoul(std::string(text_.substr(position_, 4)).c_str(), nullptr, 16);
-          position_ = std::min(position_ + 4, text_.size());
-          bytes += code < 256 ? static_cast<char>(code) : '?';
-          break;
-        }
-        default:
-          bytes += escaped;
-      }
-    }
-    expect('"');
-    return bytes;
-  }
-
-  std::string_view text_;
-  std::size_t position_ = 0;
-  std::string error_;
-};
-
-std::optional<verdict> verdict_named(std::string_view name) {
-  for (verdict value :
-       {verdict::accepted, verdict::wrong_answer, verdict::presentation_error, verdict::time_limit,
-        verdict::memory_limit, verdict::runtime_error, verdict::judge_error})
-    if (verdict_name(value) == name) return value;
-  return std::nullopt;
-}
-
-struct test_outcome {
-  int number = 0;
-  verdict result = verdict::judge_error;
-  bool program_ran = false;  // cpu_seconds means something
-  double cpu_seconds = 0;
-  std::string message;
-};
-
+// The verdict of each test of test_set for program, judged in this process
+// as judge run judges it. error says why the test set could not be judged.
 struct test_set_outcome {
-  std::vector<test_outcome> tests;
-  std::string error;  // why the test set could not be judged; empty when it was
+  std::vector<test_report> tests;
+  std::string error;
 };
 
-// The tests of a JSON report of judge run.
-test_set_outcome read_report(const std::string& text) {
-  test_set_outcome outcome;
-  json_reader reader(text);
-  json_value report = reader.document();
-  const json_value* tests = report.member("tests");
-  if (!reader.error().empty() || tests == nullptr) {
-    outcome.error = "the report of judge run cannot be read: " +
-                    (reader.error().empty() ? std::string("no tests in it") : reader.error());
-    return outcome;
-  }
-  for (const json_value& test : tests->items) {
-    test_outcome row;
-    const json_value* number = test.member("test");
-    const json_value* name = test.member("verdict");
-    std::optional<verdict> result = name ? verdict_named(name->text) : std::nullopt;
-    if (number == nullptr || !result) {
-      outcome.error = "the report of judge run holds a test without its number or verdict";
-      return outcome;
-    }
-    row.number = static_cast<int>(number->number);
-    row.result = *result;
-    if (const json_value* cpu = test.member("cpu_seconds")) {
-      row.program_ran = true;
-      row.cpu_seconds = cpu->number;
-    }
-    if (const json_value* message = test.member("message")) row.message = message->text;
-    outcome.tests.push_back(std::move(row));
-  }
-  return outcome;
+test_set_outcome judge_test_set(const fs::path& test_set, const std::vector<std::string>& program,
+                                const verify_options& options) {
+  run_options run = options.run;
+  run.test_set = test_set;
+  run.program = program;
+  test_set_run judged = judge::judge_test_set(run, [](const test_report&) {});
+  return {std::move(judged.reports), std::move(judged.error)};
 }
 
-// Judges program over one test set with `judge run`, run as a child of this
-// very binary, and reads its JSON report from scratch.
-test_set_outcome judge_test_set(const fs::path& test_set, const std::vector<std::string>& program,
-                                const verify_options& options, const fs::path& scratch) {
-  test_set_outcome outcome;
-  std::error_code failure;
-  fs::path self = fs::read_symlink("/proc/self/exe", failure);
-  if (failure) {
-    outcome.error = "cannot find the judge binary: " + failure.message();
-    return outcome;
-  }
-  fs::path report = scratch / "report.json";
-  fs::remove(report, failure);
-  char time_limit[32];
-  std::snprintf(time_limit, sizeof time_limit, "%g", options.time_limit);
-  std::vector<std::string> command = {self.string(),   "run",          test_set.string(), "--json",
-                                      report.string(), "--time-limit", time_limit};
-  if (!options.jobs.empty()) command.insert(command.end(), {"--jobs", options.jobs});
-  if (!options.checker.empty()) command.insert(command.end(), {"--checker", options.checker});
-  command.push_back("--");
-  command.insert(command.end(), program.begin(), program.end());
-
-  process_result run = run_process(command, fs::current_path(), process_limits{});
-  if (run.ending != process_ending::exited || (run.exit_status != 0 && run.exit_status != 1)) {
-    std::string said = run.standard_error;
-    while (!said.empty() && said.back() == '\n') said.pop_back();
-    outcome.error = said.empty() ? "judge run failed" : said.substr(said.rfind('\n') + 1);
-    return outcome;
-  }
-  std::ifstream in(report, std::ios::binary);
-  return read_report(std::string(std::istreambuf_iterator<char>(in), {}));
+// The last line of a program's standard error that holds more than blanks,
+// at most its last 200 bytes.
+std::string last_line_of(const std::string& text) {
+  constexpr std::size_t most_bytes = 200;
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return "";
+  std::size_t start = text.find_last_of("\r\n", end);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string line = text.substr(start, end + 1 - start);
+  return line.size() > most_bytes ? "..." + line.substr(line.size() - most_bytes) : line;
 }
 
 struct submission_outcome {
@@ -488,15 +281,15 @@ submission_outcome judge_submission(const submission& entry, const std::vector<t
     outcome.note = program.error;
     return outcome;
   }
-  std::optional<test_outcome> first_failure;
+  std::optional<test_report> first_failure;
   std::string first_failure_set;
   for (const test_data& set : data) {
-    test_set_outcome judged = judge_test_set(set.directory, program.command, options, scratch);
+    test_set_outcome judged = judge_test_set(set.directory, program.command, options);
     if (!judged.error.empty()) {
       outcome.error = judged.error;
       return outcome;
     }
-    for (const test_outcome& test : judged.tests) {
+    for (const test_report& test : judged.tests) {
       if (test.program_ran)
         outcome.slowest = std::max(outcome.slowest.value_or(0), test.cpu_seconds);
       if (test.result != verdict::accepted && !first_failure) {
@@ -507,15 +300,20 @@ submission_outcome judge_submission(const submission& entry, const std::vector<t
   }
   verdict result = first_failure ? first_failure->result : verdict::accepted;
   outcome.got = verdict_name(result);
-  if (first_failure)
+  if (first_failure) {
     outcome.note = first_failure_set + " " + std::to_string(first_failure->number) + ": " +
                    first_failure->message;
+    std::string error_line = last_line_of(first_failure->standard_error);
+    if (!error_line.empty()) outcome.note += "; stderr: " + error_line;
+    outcome.note = printable(outcome.note);
+  }
   const auto& verdicts = entry.expected->verdicts;
   outcome.as_expected = std::find(verdicts.begin(), verdicts.end(), result) != verdicts.end();
   return outcome;
 }
 
-std::string seconds_text(double seconds) {
+// A time in the table, as judge run's table shows it: "0.08s".
+std::string table_seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2fs", seconds);
   return text;
@@ -548,13 +346,11 @@ long proposed_time_limit_tenths(double slowest_accepted_seconds) {
 }
 
 int verify_command(const std::vector<std::string>& arguments) {
-  if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
-        return argument == "--help" || argument == "-h";
-      }) != arguments.end()) {
+  verify_options options = parse_options(arguments);
+  if (options.help) {
     std::cout << usage_text;
     return 0;
   }
-  verify_options options = parse_options(arguments);
   if (!options.error.empty()) {
     std::cerr << "judge verify: " << options.error << " (see judge verify --help)\n";
     return 2;
@@ -594,6 +390,13 @@ int verify_command(const std::vector<std::string>& arguments) {
   }
   fs::path scratch = scratch_pattern;
 
+  // A first Ctrl-C ends the submission under test and the verification, which
+  // still removes its scratch directory; a second one ends judge at once.
+  struct sigaction stop_action {};
+  stop_action.sa_handler = [](int) { request_stop(); };
+  stop_action.sa_flags = SA_RESETHAND;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &stop_action, nullptr);
+
   std::size_t label_width = std::string_view("submission").size();
   for (const submission& entry : listed.submissions)
     label_width = std::max(label_width, entry.label.size());
@@ -607,6 +410,7 @@ int verify_command(const std::vector<std::string>& arguments) {
     const submission& entry = listed.submissions[i];
     submission_outcome outcome =
         judge_submission(entry, data, options, scratch / std::to_string(i));
+    if (stop_requested()) break;
     if (!outcome.error.empty()) {
       std::cerr << "judge verify: " << outcome.error << '\n';
       exit_status = 2;
@@ -619,19 +423,25 @@ int verify_command(const std::vector<std::string>& arguments) {
       exit_status = 1;
       outcome.note = "NOT AS EXPECTED; " + outcome.note;
     }
-    std::string slowest = outcome.slowest ? seconds_text(*outcome.slowest) : "-";
+    std::string slowest = outcome.slowest ? table_seconds(*outcome.slowest) : "-";
     write_row(label_width, entry.label, entry.expected->shown, outcome.got, slowest, outcome.note);
   }
 
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
+  if (stop_requested()) {
+    std::cerr << "judge verify: stopped\n";
+    return 130;
+  }
   if (exit_status == 2) return 2;
 
   if (slowest_accepted) {
     long tenths = proposed_time_limit_tenths(*slowest_accepted);
+    char slowest[32];
+    std::snprintf(slowest, sizeof slowest, "%.3f", *slowest_accepted);
     std::cout << "proposed time limit: " << tenths / 10 << '.' << tenths % 10
-              << " s (twice the slowest accepted CPU time, " << seconds_text(*slowest_accepted)
-              << ", rounded up to a tenth of a second)\n";
+              << " s (twice the slowest accepted CPU time, " << slowest
+              << " s, rounded up to a tenth of a second)\n";
   } else {
     std::cout << "no proposed time limit: no accepted submission got AC\n";
   }

@@ -1,7 +1,7 @@
 // `judge verify`: every submission of a problem judged over its whole test
 // set, each against the verdict it is expected to get.
 //
-//   judge verify PROBLEM [--time-limit S] [-j N] [--checker PATH]
+//   judge verify PROBLEM [options]
 //
 // A problem directory is laid out as the problem package format lays it out,
 // and is what `judge export --submissions` takes:
@@ -23,8 +23,9 @@
 //   anything else     run as it is: an executable program, or a script
 //                     whose first line is "#!"
 //
-// Each submission is judged on every test, with the limits of `judge run`
-// (--time-limit, default 2 s of CPU time). Its verdict is the verdict of its
+// Each submission is judged on every test in this process as `judge run`
+// judges a program (run.h), with the options of `judge run` that say how a
+// program runs: the limits, --stdio, -j and --checker. Its verdict is the verdict of its
 // first test, samples first, that is not AC, and AC when every test is AC; a
 // source that does not compile gets CE. The report is a table of submission,
 // expected verdict, verdict got, slowest CPU time and the first test that was
@@ -33,7 +34,8 @@
 //
 // Exit status: 0 when every submission got its expected verdict, 1 when one
 // did not, 2 when the problem could not be verified at all (a wrong command
-// line, no tests in data/secret, no submission, no checker).
+// line, no tests in data/secret, no submission, no checker), 130 when it was
+// stopped by a signal.
 #pragma once
 
 #include <string>

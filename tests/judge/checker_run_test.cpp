@@ -104,8 +104,9 @@ TEST(CheckerRun, ACheckerWithoutReasonsIsJudgedByItsStatus) {
 }
 
 // Only regular files are placed, each as a new entry: an answer that is a
-// link, a directory or a pipe is the contestant's fault, a judges' file of
-// that kind the judges'.
+// link, a directory or a pipe is the contestant's fault; a judges' file is
+// read as the test set's files are, a link to a regular file followed, and
+// any other kind is the judges' fault.
 TEST(CheckerRun, OnlyRegularFilesArePlaced) {
   scratch_directory files;
   files.write("input", roster);
@@ -139,18 +140,24 @@ TEST(CheckerRun, OnlyRegularFilesArePlaced) {
        {input, files.path() / "gone", good_reference},
        verdict::presentation_error,
        "the answer " + (files.path() / "gone").string() + ": No such file or directory"},
-      {"reference is a link",
+      {"reference is a link to a regular file",
        {input, files.path() / "answer", files.path() / "link"},
-       verdict::judge_error,
-       "the judges' files: " + (files.path() / "link").string() + " is a symbolic link"},
+       verdict::accepted,
+       "accepted"},
       {"problem input is a pipe",
        {files.path() / "pipe", files.path() / "answer", good_reference},
        verdict::judge_error,
-       "the judges' files: " + (files.path() / "pipe").string() + " is not a regular file"},
+       "the judges' files: " + (files.path() / "pipe").string() + ": a FIFO, not a regular file"},
+      {"reference is a directory",
+       {input, files.path() / "answer", files.path() / "folder"},
+       verdict::judge_error,
+       "the judges' files: " + (files.path() / "folder").string() +
+           ": a directory, not a regular file"},
       {"reference is gone",
        {input, files.path() / "answer", files.path() / "gone"},
        verdict::judge_error,
-       "the judges' files: " + (files.path() / "gone").string() + ": No such file or directory"},
+       "the judges' files: " + (files.path() / "gone").string() +
+           ": cannot be opened: No such file or directory"},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);

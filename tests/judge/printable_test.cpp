@@ -29,4 +29,11 @@ TEST(Printable, EscapesEveryByteOutsidePrintableAscii) {
   }
 }
 
+TEST(Printable, ShowsAtMostTheFirstBytesWhenAsked) {
+  EXPECT_EQ(judge::printable("abcdef", 6), "abcdef");
+  EXPECT_EQ(judge::printable("abcdefg", 6), "abcdef...");
+  EXPECT_EQ(judge::printable("\r\nabc", 2), "\\x0D\\x0A...");
+  EXPECT_EQ(judge::printable("", 0), "");
+}
+
 }  // namespace

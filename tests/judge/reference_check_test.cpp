@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "crlf_lines.h"
+#include "program_run.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -67,6 +70,24 @@ TEST(ReferenceCheck, ACheckerThatCannotRunIsAnError) {
   judge::reference_check checked = judge::check_references(scratch.path(), scratch.path() / "none");
   EXPECT_EQ(checked.error, "cannot start the checker: no such program");
   EXPECT_TRUE(checked.warnings.empty());
+}
+
+// `judge lint` as organisers run it: the warning stands beside the layout
+// faults, and a reference that is only not accepted is no fault.
+TEST(ReferenceCheck, JudgeLintWarnsOfAReferenceWithAWrongTotal) {
+  scratch_directory scratch;
+  std::filesystem::create_directory(scratch.path() / "set");
+  scratch.write("set/1.in", roster);
+  scratch.write("set/1.ans", crlf({"2", "Ann 10", "Cy 30", "41"}));
+  scratch.write("set/2.in", roster);
+  scratch.write("set/2.ans", crlf({"2", "Ann 10", "Cy 30", "40"}));
+  testing_support::program_result run =
+      testing_support::run_program(JUDGE_BINARY, {"lint", "set"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.standard_output,
+            "set/1.ans: warning: not accepted as its own answer (WA): total: the answer says 41, "
+            "the listed salaries sum to 40\n"
+            "lint: set: no faults\n");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -105,6 +107,30 @@ TEST(Verify, TheBundledProblemPasses) {
   EXPECT_EQ(result.last_line, "5 submissions: each got its expected verdict");
 }
 
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bundled references are the solver's answers in the checker's layout,
+// so that the accepted submissions solve the task the solver solves.
+TEST(Verify, TheBundledReferencesAreWhatJudgeReferenceMakes) {
+  scratch_directory scratch;
+  for (const char* set : {"sample", "secret"}) {
+    SCOPED_TRACE(set);
+    fs::path data = bundled_problem / "data" / set;
+    fs::path made = scratch.path() / set;
+    testing_support::program_result run = testing_support::run_program(
+        JUDGE_BINARY, {"reference", data.string(), "--out", made.string()}, scratch.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_output;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (entry.path().extension() != ".ans") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      EXPECT_EQ(bytes_of(made / entry.path().filename()), bytes_of(entry.path()));
+    }
+  }
+}
+
 TEST(Verify, AWrongSubmissionUnderAcceptedFailsNamingIt) {
   scratch_directory scratch;
   fs::path problem = scratch.path() / "problem";
@@ -201,8 +227,14 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
             "judge verify: unknown option --fast (see judge verify --help)\n"},
            {"a time limit that is no number",
             {problem.string(), "--time-limit", "soon"},
-            "judge verify: --time-limit needs a positive number of seconds, not 'soon' (see judge "
-            "verify --help)\n"},
+            "judge verify: --time-limit needs a time in seconds (2, 1.5s, 250ms), not 'soon' (see "
+            "judge verify --help)\n"},
+           {"a program after --", {problem.string(), "--", "./solution"},
+            "judge verify: judge verify takes no program: the submissions are the programs (see "
+            "judge verify --help)\n"},
+           {"an option of judge run alone", {problem.string(), "--json", "report.json"},
+            "judge verify: --answers, --json, --junit and --keep are options of judge run only "
+            "(see judge verify --help)\n"},
            {"no tests",
             {no_tests.string()},
             "judge verify: " + (no_tests / "data" / "secret").string() +

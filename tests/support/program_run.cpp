@@ -1,5 +1,7 @@
 #include "program_run.h"
 
+#include "error_stop_line.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <stdexcept>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -17,15 +19,12 @@
 namespace testing_support {
 
 bool is_error_line(const std::string& text, int error) {
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "Runtime error %03d at XXXX:XXXX.\r\n", error);
-  std::string_view form(expected);
-  if (text.size() != form.size()) return false;
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    bool hex_digit = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F');
-    if (form[i] == 'X' ? !hex_digit : text[i] != form[i]) return false;
-  }
-  return true;
+  constexpr std::string_view line_end = "\r\n";
+  std::string_view line(text);
+  if (!line.ends_with(line_end)) return false;
+  line.remove_suffix(line_end.size());
+  std::optional<dos::error_stop_line::fields> fields = dos::error_stop_line::parse(line);
+  return fields && fields->error == error;
 }
 
 namespace {

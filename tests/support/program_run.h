@@ -19,8 +19,8 @@ struct program_result {
   std::string standard_error;  // with run_surroundings::capture_standard_error
 };
 
-// Whether text is exactly one error stop line for error:
-// "Runtime error NNN at XXXX:XXXX." CR LF, X an upper-case hexadecimal digit.
+// Whether text is exactly one error stop line for error, as the layer makes
+// it (error_stop_line.h), and its CR LF.
 bool is_error_line(const std::string& text, int error);
 
 // How the program's standard streams are set up.

@@ -1,0 +1,284 @@
+#include "judge_test.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "checker_run.h"
+#include "run_options.h"
+
+namespace judge {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An open descriptor, closed at the end of its scope.
+class descriptor {
+ public:
+  explicit descriptor(int value = -1) : value_(value) {}
+  ~descriptor() {
+    if (value_ >= 0) close(value_);
+  }
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+  int get() const { return value_; }
+
+ private:
+  int value_;
+};
+
+// Judges how the program ended; nothing when it finished cleanly.
+std::optional<test_report> program_failure(const process_result& run,
+                                           const test_settings& settings) {
+  const process_limits& limits = settings.limits;
+  test_report report;
+  switch (run.ending) {
+    case process_ending::failed_to_start:
+      report.result = verdict::runtime_error;
+      report.message = "cannot start " + settings.program[0] + ": " + run.start_error;
+      return report;
+    case process_ending::wall_limit:
+      report.result = verdict::time_limit;
+      report.message = "wall-clock limit of " + seconds_text(std::chrono::duration<double>(limits.wall.value_or(0s)).count()) + " exceeded";
+      return report;
+    case process_ending::cpu_limit:
+      report.result = verdict::time_limit;
+      report.message = "CPU-time limit of " + seconds_text(std::chrono::duration<double>(limits.cpu.value_or(0s)).count()) + " exceeded";
+      return report;
+    case process_ending::signalled:
+      if (run.signal == SIGXFSZ) {
+        report.result = verdict::runtime_error;
+        report.message = "wrote a file beyond the output limit of " +
+                         size_text(limits.file_bytes.value_or(0));
+        return report;
+      }
+      report.message = "killed by signal " + std::to_string(run.signal) + " (" +
+                       std::string(sigabbrev_np(run.signal) ? sigabbrev_np(run.signal) : "?") +
+                       ")";
+      break;
+    case process_ending::exited:
+      if (run.exit_status == 0) return std::nullopt;
+      report.message = "exit status " + std::to_string(run.exit_status);
+      break;
+  }
+  bool memory_exhausted =
+      limits.memory_bytes && run.peak_memory_bytes >= *limits.memory_bytes / 2;
+  report.result = memory_exhausted ? verdict::memory_limit : verdict::runtime_error;
+  if (memory_exhausted) {
+    report.message = "out of memory under the limit of " + size_text(*limits.memory_bytes) +
+                     "; " + report.message;
+  }
+  return report;
+}
+
+// Places the problem input in the program's directory as korlane.in, with
+// KORLANE.IN as a second name of the same file.
+std::string place_problem_input(const std::filesystem::path& source, int directory) {
+  test_file input = read_test_file(source);
+  if (!input.error.empty()) return input.error;
+  const std::string& bytes = input.bytes;
+  descriptor out(openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0644));
+  if (out.get() < 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t wrote = write(out.get(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (linkat(directory, "korlane.in", directory, "KORLANE.IN", 0) != 0) {
+    return std::string("cannot place the problem input: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+// Whether name in directory is a regular file the harness can read, opened
+// without following a link or blocking: the program is gone, so what is
+// checked here is what the checker run copies. The owner's read permission
+// is given back where the program took it.
+bool readable_regular_file(int directory, const char* name) {
+  struct stat status {};
+  if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  if ((status.st_mode & 0400) == 0) fchmodat(directory, name, (status.st_mode & 07777) | 0600, 0);
+  descriptor file(openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  return file.get() >= 0 && fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+         opened.st_ino == status.st_ino;
+}
+
+// The answer the program wrote: "korlane.out" in any letter case, the exact
+// lower-case name first, else the first such entry in byte order; only a
+// regular file counts (not a directory, a link or a FIFO of that name).
+std::optional<std::string> find_answer(int directory) {
+  if (readable_regular_file(directory, "korlane.out")) return "korlane.out";
+  std::vector<std::string> candidates;
+  for (const std::string& name : entry_names(directory)) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "korlane.out") candidates.push_back(name);
+  }
+  std::sort(candidates.begin(), candidates.end());
+  for (const std::string& name : candidates) {
+    if (readable_regular_file(directory, name.c_str())) return name;
+  }
+  return std::nullopt;
+}
+
+// A file for the program's standard output, with no name while the program
+// runs, so that nothing it does can replace it.
+int open_output_file(int directory) {
+  int file = openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (file >= 0) return file;
+  std::string name = random_name("stdout-");
+  file = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (file >= 0) unlinkat(directory, name.c_str(), 0);
+  return file;
+}
+
+// Gives the captured standard output the name name in directory, now that
+// the program is gone.
+bool name_output_file(int file, int directory, const char* name) {
+  std::string self = "/proc/self/fd/" + std::to_string(file);
+  if (linkat(AT_FDCWD, self.c_str(), directory, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  descriptor copy(openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (copy.get() < 0) return false;
+  char block[65536];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(file, block, sizeof block, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    at += got;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t wrote = write(copy.get(), block + done, static_cast<std::size_t>(got - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      done += wrote;
+    }
+  }
+}
+
+// Writes bytes as the file name in directory, for --keep.
+void write_kept_file(int directory, const char* name, const std::string& bytes) {
+  descriptor out(openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  for (std::size_t done = 0; out.get() >= 0 && done < bytes.size();) {
+    ssize_t wrote = write(out.get(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+// Runs the program of settings for test in its directory; the report of how
+// it ran, and its answer's path in files unless it failed.
+std::optional<test_report> run_program(const test_case& test, const test_settings& settings,
+                                       test_directories& directories, checker_files& files,
+                                       test_report& report) {
+  std::string error = directories.prepare_program_directory(test.number);
+  if (error.empty()) error = place_problem_input(test.problem_input, directories.program_descriptor());
+  if (!error.empty()) {
+    report.message = error;
+    return report;
+  }
+  int program_directory = directories.program_descriptor();
+  process_streams streams;
+  descriptor input(settings.stdio ? openat(program_directory, "korlane.in", O_RDONLY | O_CLOEXEC) : -1);
+  descriptor output(settings.stdio ? open_output_file(directories.worker_descriptor()) : -1);
+  if (settings.stdio && (input.get() < 0 || output.get() < 0)) {
+    report.message = std::string("cannot make the program's standard streams: ") + std::strerror(errno);
+    return report;
+  }
+  streams.input = input.get();
+  streams.output = output.get();
+
+  process_result run =
+      run_process(settings.program, path_of(program_directory, directories.program_path()),
+                  settings.limits, streams);
+  directories.program_gone();
+
+  report.program_ran = run.ending != process_ending::failed_to_start;
+  report.cpu_seconds = run.cpu_seconds;
+  report.wall_seconds = run.wall_seconds;
+  report.memory_bytes = run.peak_memory_bytes;
+  report.standard_error = run.standard_error;
+  if (run.output_cut) report.standard_error_end = run.standard_error_tail;
+  if (directories.kept()) {
+    if (!settings.stdio) write_kept_file(directories.worker_descriptor(), "stdout", run.standard_output);
+    write_kept_file(directories.worker_descriptor(), "stderr", run.standard_error);
+  }
+  if (std::optional<test_report> failed = program_failure(run, settings)) {
+    failed->number = report.number;
+    failed->program_ran = report.program_ran;
+    failed->cpu_seconds = report.cpu_seconds;
+    failed->wall_seconds = report.wall_seconds;
+    failed->memory_bytes = report.memory_bytes;
+    failed->standard_error = report.standard_error;
+    failed->standard_error_end = report.standard_error_end;
+    return failed;
+  }
+  if (settings.stdio) {
+    if (!name_output_file(output.get(), directories.worker_descriptor(), "stdout")) {
+      report.message = std::string("cannot keep the program's standard output: ") + std::strerror(errno);
+      return report;
+    }
+    files.answer = directories.worker_path() / "stdout";
+  } else if (std::optional<std::string> answer = find_answer(program_directory)) {
+    files.answer = path_of(program_directory, directories.program_path()) / *answer;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+test_report judge_test(const test_case& test, const test_settings& settings,
+                       test_directories& directories) {
+  test_report report;
+  report.number = test.number;
+  std::string number = std::to_string(test.number);
+  if (!test.fault.empty()) {
+    report.result = verdict::judge_error;
+    report.message = test.fault;
+    return report;
+  }
+
+  checker_files files{test.problem_input, std::nullopt, test.reference};
+  std::string answer_fault;
+  if (settings.answers) {
+    std::filesystem::path answer = *settings.answers / (number + ".out");
+    answer_fault = test_file_fault(answer);
+    if (answer_fault.empty()) files.answer = answer;
+  } else if (std::optional<test_report> failed =
+                 run_program(test, settings, directories, files, report)) {
+    directories.finish_test();
+    return *failed;
+  }
+
+  std::string error;
+  std::filesystem::path check_directory = directories.checker_directory(test.number, error);
+  if (check_directory.empty()) {
+    report.message = error;
+  } else {
+    checker_outcome judged = run_checker(settings.checker, test.number, files, check_directory);
+    report.result = judged.result;
+    report.message = judged.message;
+    report.checker_output = judged.checker_output;
+    if (!answer_fault.empty() && judged.result == verdict::presentation_error) {
+      report.message = "no answer: " + answer_fault;
+    }
+  }
+  directories.finish_test();
+  return report;
+}
+
+}  // namespace judge

@@ -1,0 +1,104 @@
+// The scratch space of a run: where programs under test and the checker run.
+//
+// A run makes one directory judge-XXXXXX (mode 0700) under $TMPDIR, or,
+// when that is not set, in /dev/shm where that is a file system in memory
+// the user may write to, else in /tmp. Memory is the default because every
+// test creates and removes files: on a disk each removal frees blocks that
+// the file system may have to discard before it goes on, which costs more
+// than the checker run itself. The space is freed test by test, so what it
+// holds at once is bounded by the jobs times what one test writes (the
+// output limit).
+//
+// Everything inside it is done through open descriptors, so that a program
+// that renames, removes or replaces directories around it misleads nothing.
+//
+// Removal survives what a program can do as the same user: it restores the
+// permissions of each directory as it descends, has no recursion (a chain of
+// any depth is walked with one open descriptor, going back up through ".."
+// checked against the directory it came from), never follows a symlink and
+// never descends into another file system (a mount point is left, and
+// named). Whatever it still cannot remove is named, never silently left.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace judge {
+
+// What a removal could not remove.
+struct removal {
+  std::vector<std::filesystem::path> left;
+  bool complete() const { return left.empty(); }
+};
+
+// Removes everything inside the directory open as directory; path names it
+// in messages. The directory itself stays.
+removal empty_directory(int directory, const std::filesystem::path& path);
+
+// Removes the entry name of the directory open as parent, and everything
+// under it; path names it in messages.
+removal remove_entry(int parent, const std::string& name, const std::filesystem::path& path);
+
+// Every entry name of the directory open as directory, "." and ".." left out.
+std::vector<std::string> entry_names(int directory);
+
+// Whether the directory open as directory holds no entry.
+bool directory_is_empty(int directory);
+
+// A random name with prefix, that nobody can know beforehand.
+std::string random_name(const std::string& prefix);
+
+// A path that names the directory open as directory: path when path still
+// leads to it, else its /proc/self/fd name, valid for this process and for
+// the programs it starts (until they exec).
+std::filesystem::path path_of(int directory, const std::filesystem::path& path);
+
+// Where a scratch space is made: $TMPDIR, /dev/shm or /tmp, as above.
+std::filesystem::path scratch_base();
+
+// The run's scratch directory. error() is empty when it was made.
+class scratch_space {
+ public:
+  scratch_space();
+  ~scratch_space();  // removes it, unless kept
+  scratch_space(const scratch_space&) = delete;
+  scratch_space& operator=(const scratch_space&) = delete;
+
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& path() const { return path_; }
+  int descriptor() const { return descriptor_; }
+
+  // Whether its directories are kept at the end and no test's is freed.
+  bool kept() const { return keep_; }
+  void keep() { keep_ = true; }
+
+  // Removes it now, unless kept; later calls do nothing.
+  void remove();
+
+  // Records what a removal left; safe from several threads.
+  void note(const removal& what);
+
+  // Everything that could not be removed so far, in the order met.
+  std::vector<std::filesystem::path> leftovers() const;
+
+ private:
+  std::string error_;
+  std::filesystem::path path_;
+  int descriptor_ = -1;
+  bool keep_ = false;
+  mutable std::mutex lock_;
+  std::vector<std::filesystem::path> leftovers_;
+};
+
+// Whether a scratch_space exists now.
+bool scratch_space_exists() noexcept;
+
+// Removes the scratch directories of every scratch_space still existing.
+// For the end of the process on a signal, once every program is killed.
+void remove_every_scratch_space() noexcept;
+
+}  // namespace judge

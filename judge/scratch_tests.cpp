@@ -1,0 +1,196 @@
+#include "scratch_tests.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace judge {
+namespace {
+
+constexpr const char* program_name = "run";
+
+void close_descriptor(int& descriptor) {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+}
+
+// Makes directory name in parent and opens it; -1 with errno set.
+int make_directory(int parent, const std::string& name) {
+  if (mkdirat(parent, name.c_str(), 0700) != 0) return -1;
+  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Makes a directory under a random name in parent; its descriptor, and its
+// name in name.
+int make_random_directory(int parent, const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = random_name(prefix);
+    int made = make_directory(parent, name);
+    if (made >= 0 || errno != EEXIST) return made;
+  }
+  return -1;
+}
+
+// Whether the directory open as directory is still the entry name of parent,
+// a directory of ours with mode 0700, one link, no entry and no extended
+// attribute: as good as a new one.
+bool clean_directory(int parent, const std::string& name, int directory) {
+  static const uid_t our_user = geteuid();
+  struct stat by_name {}, by_descriptor {};
+  if (fstatat(parent, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstat(directory, &by_descriptor) != 0) {
+    return false;
+  }
+  return by_name.st_dev == by_descriptor.st_dev && by_name.st_ino == by_descriptor.st_ino &&
+         by_descriptor.st_mode == (S_IFDIR | 0700) && by_descriptor.st_uid == our_user &&
+         by_descriptor.st_nlink == 2 && directory_is_empty(directory) &&
+         flistxattr(directory, nullptr, 0) == 0;
+}
+
+}  // namespace
+
+test_directories::test_directories(scratch_space& space, bool programs_run)
+    : space_(space), programs_run_(programs_run) {}
+
+test_directories::~test_directories() {
+  if (space_.kept()) {
+    finish_test();
+    return;
+  }
+  discard_checker();
+  discard_worker();
+}
+
+std::filesystem::path test_directories::worker_path() const {
+  return path_of(worker_, space_.path() / worker_name_);
+}
+
+std::string test_directories::prepare_program_directory(int number) {
+  number_ = number;
+  if (space_.kept()) {
+    worker_name_ = std::to_string(number);
+    worker_ = make_directory(space_.descriptor(), worker_name_);
+  } else if (worker_ < 0) {
+    worker_ = make_random_directory(space_.descriptor(), "worker-", worker_name_);
+  } else if (program_ >= 0) {
+    return "";  // the last test's, emptied and verified
+  }
+  if (worker_ >= 0) program_ = make_directory(worker_, program_name);
+  if (program_ < 0) {
+    std::string error = "cannot make a scratch directory in " + space_.path().string() + ": " +
+                        std::strerror(errno);
+    discard_worker();
+    return error;
+  }
+  program_path_ = space_.path() / worker_name_ / program_name;
+  return "";
+}
+
+void test_directories::program_gone() {
+  fchmod(space_.descriptor(), 0700);
+  if (worker_ < 0) return;
+  fchmod(worker_, 0700);
+  if (program_ >= 0) fchmod(program_, 0700);
+  if (space_.kept()) return;
+  struct stat ours {};
+  if (program_ >= 0) fstat(program_, &ours);
+  for (const std::string& name : entry_names(worker_)) {
+    // The program's own directory stays, under whatever name it now has:
+    // the answer is taken from it.
+    struct stat found {};
+    bool is_ours = program_ >= 0 &&
+                   fstatat(worker_, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   found.st_dev == ours.st_dev && found.st_ino == ours.st_ino;
+    if (!is_ours) space_.note(remove_entry(worker_, name, space_.path() / worker_name_ / name));
+  }
+}
+
+bool test_directories::checker_directory_reusable() const {
+  return checker_ >= 0 && clean_directory(space_.descriptor(), checker_name_, checker_);
+}
+
+std::filesystem::path test_directories::checker_directory(int number, std::string& error) {
+  error.clear();
+  number_ = number;
+  int parent = space_.descriptor();
+  if (space_.kept()) {
+    if (worker_ < 0) {
+      worker_name_ = std::to_string(number);
+      worker_ = make_directory(space_.descriptor(), worker_name_);
+    }
+    parent = worker_;
+  }
+  std::string name;
+  if (!space_.kept() && !programs_run_ && checker_ >= 0) {
+    // Emptied after the last test, and nothing untrusted has run since.
+  } else if (!space_.kept() && checker_directory_reusable()) {
+    // A new name, made now, for the emptied directory.
+    name = random_name("check-");
+    if (renameat2(parent, checker_name_.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0) {
+      checker_name_ = name;
+    } else {
+      discard_checker();
+    }
+  } else {
+    discard_checker();
+  }
+  if (checker_ < 0 && parent >= 0) checker_ = make_random_directory(parent, "check-", checker_name_);
+  if (checker_ < 0) {
+    error = "cannot make the checker's directory in " + space_.path().string() + ": " +
+            std::strerror(errno);
+    return {};
+  }
+  std::filesystem::path path = space_.path();
+  if (space_.kept()) path /= worker_name_;
+  return path_of(checker_, path / checker_name_);
+}
+
+void test_directories::finish_test() {
+  if (space_.kept()) {
+    if (checker_ >= 0 && worker_ >= 0) {
+      renameat2(worker_, checker_name_.c_str(), worker_, "check", RENAME_NOREPLACE);
+    }
+    close_descriptor(checker_);
+    close_descriptor(program_);
+    close_descriptor(worker_);
+    return;
+  }
+  if (program_ >= 0) {
+    space_.note(empty_directory(program_, program_path_));
+    if (!clean_directory(worker_, program_name, program_)) discard_worker();
+  }
+  if (worker_ >= 0) {
+    for (const std::string& name : entry_names(worker_)) {
+      if (name != program_name || program_ < 0) {
+        space_.note(remove_entry(worker_, name, space_.path() / worker_name_ / name));
+      }
+    }
+  }
+  if (checker_ >= 0) space_.note(empty_directory(checker_, space_.path() / checker_name_));
+}
+
+void test_directories::discard_worker() {
+  if (program_ >= 0) {
+    space_.note(empty_directory(program_, program_path_));
+    close_descriptor(program_);
+  }
+  if (worker_ >= 0) {
+    close_descriptor(worker_);
+    space_.note(remove_entry(space_.descriptor(), worker_name_, space_.path() / worker_name_));
+  }
+}
+
+void test_directories::discard_checker() {
+  if (checker_ < 0) return;
+  space_.note(empty_directory(checker_, space_.path() / checker_name_));
+  close_descriptor(checker_);
+  space_.note(remove_entry(space_.descriptor(), checker_name_, space_.path() / checker_name_));
+}
+
+}  // namespace judge

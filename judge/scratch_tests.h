@@ -1,0 +1,80 @@
+// The directories of one worker's tests inside the run's scratch space.
+//
+// For each test:
+// - the program's directory, "run" inside a directory of the worker's own
+//   (so that what a program does to its parent reaches no other test);
+// - once the program and its whole group are gone, the checker's directory,
+//   directly in the scratch space under a random name made at that moment:
+//   while the program ran it did not exist under that name, and nothing the
+//   program did can reach into it.
+//
+// Both are reused from test to test, as emptying a directory is far cheaper
+// than making and removing one, but only when the emptying is verified: the
+// same directory still at its place, owned with mode 0700, one link and no
+// entry, no extended attribute (an inherited access list could take the
+// next test's files from it). Anything else is removed and made anew. When
+// the scratch space is kept, each test gets directories of its own,
+// "<n>/run" and "<n>/check", and nothing is freed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "scratch.h"
+
+namespace judge {
+
+class test_directories {
+ public:
+  // programs_run: whether programs under test run in the space at all;
+  // where none does, an emptied checker's directory needs no verifying.
+  explicit test_directories(scratch_space& space, bool programs_run = true);
+  ~test_directories();  // removes the worker's directories
+  test_directories(const test_directories&) = delete;
+  test_directories& operator=(const test_directories&) = delete;
+
+  bool kept() const { return space_.kept(); }
+
+  // Makes the program's directory of test number ready, empty. Its path and
+  // descriptor below; an error when it cannot be made.
+  std::string prepare_program_directory(int number);
+  const std::filesystem::path& program_path() const { return program_path_; }
+  int program_descriptor() const { return program_; }
+
+  // The worker's own directory, above the program's: a place for the
+  // harness's files of this test once the program is gone (its standard
+  // output as an answer). Only valid after program_gone().
+  int worker_descriptor() const { return worker_; }
+  std::filesystem::path worker_path() const;
+
+  // Once the program and its group are gone: gives the harness back its
+  // access to the program's directory and the worker's (restored, whatever
+  // the program did to them) and clears the worker's directory of anything
+  // but the program's directory.
+  void program_gone();
+
+  // A fresh empty directory for the checker of test number, under a name
+  // made now; empty path with error set when none can be made.
+  std::filesystem::path checker_directory(int number, std::string& error);
+
+  // After the verdict: frees what the test used (unless kept), so that the
+  // next test finds clean directories.
+  void finish_test();
+
+ private:
+  bool checker_directory_reusable() const;
+  void discard_worker();
+  void discard_checker();
+
+  scratch_space& space_;
+  bool programs_run_;
+  int worker_ = -1;          // the worker's directory, or the test's when kept
+  std::string worker_name_;  // its name in the scratch space
+  int program_ = -1;
+  std::filesystem::path program_path_;
+  int checker_ = -1;
+  std::string checker_name_;  // its name in the worker's (kept) or the space's directory
+  int number_ = 0;
+};
+
+}  // namespace judge

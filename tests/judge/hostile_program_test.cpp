@@ -1,0 +1,399 @@
+// `judge run` against programs that attack the harness: they damage their
+// own directory and its parent, plant links and answers where the checker
+// might look, leave deep and unreadable trees, fork, flood and sleep. Each
+// must get a verdict of its own doing, nothing outside the scratch space may
+// change, nothing may be left behind, and a signal at any moment must end
+// the run with 130 and nothing left.
+//
+// The cases that only bite without root's powers run judge as the user
+// nobody (through setpriv) when the tests run as root.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "process_gone.h"
+#include "scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ends_soon;
+using testing_support::scratch_directory;
+
+constexpr const char* correct_answer = "1\r\nSolo 50\r\n50\r\n";
+constexpr int nobody = 65534;
+
+// What judge's own memory must stay under in a run; the sanitizers' shadow
+// memory and quarantine take far more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long peak_memory_bound_kib = 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long peak_memory_bound_kib = 1024 * 1024;
+#else
+constexpr long peak_memory_bound_kib = 64 * 1024;
+#endif
+#else
+constexpr long peak_memory_bound_kib = 64 * 1024;
+#endif
+
+// Test k of a generated set has the budget k, so that a program can tell
+// which test it runs.
+std::string problem_input(int k) { return std::to_string(k) + "\r\n1\r\nSolo 50\r\n0 0\r\n"; }
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A shell word for text.
+std::string quoted(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// Whether judge can be run as nobody here: only root can, and nobody must
+// reach the binaries.
+bool can_run_as_nobody() {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
+  std::string probe = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
+                      "'test -x " JUDGE_BINARY " && test -x " CHECKER_BINARY "'";
+  return std::system(probe.c_str()) == 0;
+}
+
+// One run of the judge binary: its exit status, the table's rows, standard
+// error, its peak memory, and whether anything was left in its $TMPDIR.
+struct judge_run {
+  int exit_status = -1;
+  int signal = 0;
+  std::string output;
+  std::string errors;
+  std::vector<std::pair<int, std::string>> rows;
+  long peak_kib = 0;
+  bool scratch_left = false;
+};
+
+// A place for one judge run: a test set, a temporary directory for judge
+// and a file outside both that no program may change.
+class arena {
+ public:
+  explicit arena(bool as_nobody = false) : as_nobody_(as_nobody) {
+    fs::create_directory(set());
+    fs::create_directory(temporary());
+    write_file(victim(), "the organiser's file\n");
+    if (as_nobody) {
+      // nobody must reach the test set and own its temporary directory.
+      fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+      chown(temporary().c_str(), nobody, nobody);
+    }
+  }
+
+  fs::path set() const { return root_.path() / "set"; }
+  fs::path temporary() const { return root_.path() / "tmp"; }
+  fs::path victim() const { return root_.path() / "victim"; }
+  fs::path path() const { return root_.path(); }
+
+  void add_tests(int count) const {
+    for (int k = 1; k <= count; ++k) {
+      write_file(set() / (std::to_string(k) + ".in"), problem_input(k));
+      write_file(set() / (std::to_string(k) + ".ans"), correct_answer);
+    }
+  }
+
+  judge_run run(const std::vector<std::string>& options, const std::string& script) const {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.begin(), set().string());
+    arguments.insert(arguments.end(), {"--", "/bin/sh", "-c", script});
+    return run_judge(arguments);
+  }
+
+  judge_run run_judge(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command;
+    if (as_nobody_) {
+      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    }
+    command.insert(command.end(), {JUDGE_BINARY, "run"});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    fs::path output = path() / "judge-output", errors = path() / "judge-errors";
+    judge_run result;
+    pid_t child = fork();
+    if (child == 0) {
+      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+          dup2(err, 2) < 0 || chdir(path().c_str()) != 0) {
+        _exit(127);
+      }
+      setenv("TMPDIR", temporary().c_str(), 1);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.peak_kib = usage.ru_maxrss;
+    result.output = read_file(output);
+    result.errors = read_file(errors);
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      int number;
+      std::string verdict;
+      if (fields >> number >> verdict &&
+          verdict.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) {
+        result.rows.emplace_back(number, verdict);
+      }
+    }
+    result.scratch_left = !fs::is_empty(temporary());
+    return result;
+  }
+
+ private:
+  scratch_directory root_;
+  bool as_nobody_;
+};
+
+// The correct answer, as a command of a program's script.
+std::string answer_correctly() { return "printf '1\\r\\nSolo 50\\r\\n50\\r\\n' > korlane.out"; }
+
+TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
+  // The reference of the test, which a planted link could point at.
+  struct row {
+    const char* name;
+    std::string script;
+    const char* verdict;
+    bool as_nobody;
+  };
+  const bool nobody_available = can_run_as_nobody();
+  const std::string victim_word = "\"$VICTIM\"";
+  const std::vector<row> rows = {
+      {"removes the checker's old place", answer_correctly() + "; rm -rf ../check", "AC", false},
+      {"makes a directory KORLANE.OUT where the checker's was",
+       answer_correctly() + "; mkdir -p ../check/KORLANE.OUT", "AC", false},
+      {"takes the access to its parent", answer_correctly() + "; chmod 000 ..", "AC", true},
+      {"takes the access to its directory", answer_correctly() + "; chmod 000 .", "AC", true},
+      {"takes the access to its answer", answer_correctly() + "; chmod 000 korlane.out", "AC",
+       true},
+      {"answers in the checker's old place only",
+       "mkdir -p ../check && " + answer_correctly() + " && mv korlane.out ../check/KORLANE.OUT",
+       "PE", false},
+      {"answers in every directory above it but its own",
+       "for d in .. ../.. ../../*/ ../../*/*/; do printf '1\\r\\nSolo 50\\r\\n50\\r\\n' > "
+       "\"$d/KORLANE.OUT\"; done; rm -f KORLANE.OUT",
+       "PE", false},
+      {"links the reference as its answer", "ln -s \"$REFERENCE\" korlane.out", "PE", false},
+      {"makes a directory korlane.out", "mkdir korlane.out", "PE", false},
+      {"makes a FIFO korlane.out", "mkfifo korlane.out", "PE", false},
+      {"plants links to an outside file everywhere, then a malformed answer",
+       "mkdir -p ../check; for d in . .. ../check ../.. ../../*/ ../../*/*/; do "
+       "ln -s " + victim_word + " \"$d/KORLANE.OUT\"; ln -s " + victim_word +
+           " \"$d/KORLANE1.OUT\"; ln -s " + victim_word +
+           " \"$d/KORLANE.IN\"; done 2>/dev/null; printf '1\\r\\nSolo 5O\\r\\n50\\r\\n' > korlane.out",
+       "PE", false},
+      {"renames its directory after answering", answer_correctly() + "; cd .. && mv run moved",
+       "AC", false},
+      {"replaces its directory by a link to the test set",
+       answer_correctly() + "; cd .. && mv run moved && ln -s \"$SET\" run", "AC", false},
+      {"removes its directory", answer_correctly() + "; cd .. && rm -rf run", "PE", false},
+      {"leaves a chain 1,100 deep",
+       answer_correctly() + "; i=0; while [ $i -lt 1100 ]; do mkdir d && cd d || exit 1; "
+                            "i=$((i + 1)); done",
+       "AC", true},
+      {"leaves an unreadable chain",
+       answer_correctly() + "; mkdir -p a/b/c/d/e && chmod 000 a/b/c/d/e a/b/c/d a/b/c a/b a .",
+       "AC", true},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    if (test.as_nobody && geteuid() == 0 && !nobody_available) {
+      GTEST_LOG_(INFO) << "skipped, nobody cannot run judge here: " << test.name;
+      continue;
+    }
+    arena place(test.as_nobody && geteuid() == 0);
+    place.add_tests(1);
+    std::string script = "VICTIM=" + quoted(place.victim().string()) +
+                         "; SET=" + quoted(place.set().string()) +
+                         "; REFERENCE=" + quoted((place.set() / "1.ans").string()) + "; " +
+                         test.script;
+    judge_run result = place.run({"--time-limit", "5"}, script);
+    EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, test.verdict}}))
+        << result.output << result.errors;
+    EXPECT_FALSE(result.scratch_left) << result.errors;
+    EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
+    EXPECT_EQ(read_file(place.set() / "1.ans"), correct_answer);
+  }
+}
+
+TEST(HostileProgram, EachTestsScratchIsFreedBeforeTheNextStarts) {
+  // Each program counts the answers of earlier tests still in the scratch
+  // space: with one job, there must be none.
+  arena place;
+  place.add_tests(8);
+  const fs::path counts = place.path() / "counts";
+  judge_run result = place.run(
+      {"-j", "1"}, "find ../.. -iname korlane.out | wc -l >> " + quoted(counts.string()) + "; " +
+                       "head -c 1000000 /dev/zero > padding; " + answer_correctly());
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(read_file(counts), "0\n0\n0\n0\n0\n0\n0\n0\n");
+  EXPECT_FALSE(result.scratch_left);
+}
+
+TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
+  // An immutable directory defeats even root; the run names it.
+  arena place;
+  place.add_tests(1);
+  fs::path probe = place.path() / "probe";
+  fs::create_directory(probe);
+  if (geteuid() != 0 || std::system(("chattr +i " + probe.string() + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no immutable directories here";
+  }
+  std::system(("chattr -i " + probe.string()).c_str());
+  const fs::path where = place.path() / "stuck-path";
+  judge_run result = place.run(
+      {}, answer_correctly() + "; mkdir stuck && : > stuck/file && chattr +i stuck && pwd > " +
+              quoted(where.string()));
+  std::string stuck = read_file(where);
+  while (!stuck.empty() && stuck.back() == '\n') stuck.pop_back();
+  std::system(("chattr -R -i " + place.temporary().string()).c_str());
+  EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}})) << result.output;
+  EXPECT_NE(result.errors.find("cannot remove the scratch directory " + stuck), std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.output.find("could not be removed"), std::string::npos) << result.output;
+}
+
+TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
+  // A large test set, so that the lint pass before the tests takes a while,
+  // and programs that sleep, so that the tests take longer still.
+  arena place;
+  place.add_tests(30);
+  std::string big = "100\r\n1\r\nSolo 50\r\n";
+  for (int i = 0; i < 200000; ++i) big += "1 1\r\n";
+  big += "0 0\r\n";
+  for (int k = 31; k <= 40; ++k) {
+    write_file(place.set() / (std::to_string(k) + ".in"), big);
+    write_file(place.set() / (std::to_string(k) + ".ans"), correct_answer);
+  }
+  const fs::path pids = place.path() / "pids";
+  struct row {
+    const char* name;
+    const char* signal;
+    const char* delay;  // seconds after the start, or "program" for once one runs
+  };
+  const row rows[] = {
+      {"SIGTERM at start-up", "TERM", "0.02"},  {"SIGINT at start-up", "INT", "0.03"},
+      {"SIGTERM in the lint pass", "TERM", "0.08"}, {"SIGHUP in the lint pass", "HUP", "0.15"},
+      {"SIGTERM while tests run", "TERM", "program"}, {"SIGINT while tests run", "INT", "program"},
+      {"SIGHUP while tests run", "HUP", "program"},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    fs::remove(pids);
+    std::string wait = std::string(test.delay) == "program"
+                           ? "while [ ! -s " + quoted(pids.string()) + " ]; do sleep 0.01; done"
+                           : std::string("sleep ") + test.delay;
+    std::string driver = "TMPDIR=" + quoted(place.temporary().string()) + " " JUDGE_BINARY " run " +
+                         quoted(place.set().string()) +
+                         " -j 4 --time-limit 20 -- /bin/sh -c 'echo $$ >> " + quoted(pids.string()) +
+                         "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " + wait +
+                         "; kill -" + test.signal + " $judge; wait $judge; echo $?";
+    FILE* shell = popen(driver.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char status[32] = {};
+    std::string status_text = fgets(status, sizeof status, shell) ? status : "";
+    pclose(shell);
+    EXPECT_EQ(status_text, "130\n");
+    EXPECT_TRUE(fs::is_empty(place.temporary()));
+    std::ifstream pid_in(pids);
+    for (int pid; pid_in >> pid;) EXPECT_TRUE(ends_soon(pid)) << "program " << pid << " outlived the run";
+  }
+}
+
+TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNothing) {
+  // Every test's program picks its misbehaviour by the test number and a
+  // seed that changes from run to run; a run must still end with a row for
+  // every test, no JE, nothing changed outside the scratch space, nothing
+  // left behind, and judge's own memory small.
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  arena place;
+  constexpr int tests = 60;
+  place.add_tests(tests);
+  const fs::path pids = place.path() / "pids";
+  const std::string actions[] = {
+      answer_correctly(),
+      answer_correctly() + "; chmod 000 . ..",
+      answer_correctly() + "; cd .. && mv run moved && ln -s \"$VICTIM\" run",
+      "for d in . .. ../check; do ln -s \"$VICTIM\" \"$d/KORLANE.OUT\"; done "
+      "2>/dev/null; printf '1\\r\\nSolo 5O\\r\\n50\\r\\n' > korlane.out",
+      "rm -rf ../* 2>/dev/null; " + answer_correctly(),
+      answer_correctly() + "; i=0; while [ $i -lt 300 ]; do mkdir d && cd d || break; "
+                           "i=$((i + 1)); done",
+      "(sleep 30 & echo $! >> \"$PIDS\"; sleep 30) & echo $! >> \"$PIDS\"; " + answer_correctly(),
+      "exec yes",
+      "yes > korlane.out",
+      "exec sleep 30",
+      "head -c 3000000 /dev/urandom >&2; exit 3",
+      "mkfifo korlane.out; ln -s /dev/zero KORLANE.OUT",
+      "while :; do :; done",
+  };
+  constexpr int action_count = sizeof actions / sizeof actions[0];
+  std::string script = "k=$(head -n 1 korlane.in | tr -d '\\r'); case $(( (k + " +
+                       std::to_string(seed % 1000) + ") % " + std::to_string(action_count) +
+                       ")) in ";
+  for (int i = 0; i < action_count; ++i) {
+    script += std::to_string(i) + ") " + actions[i] + " ;; ";
+  }
+  script += "esac";
+  script = "VICTIM=" + quoted(place.victim().string()) + "; PIDS=" + quoted(pids.string()) + "; " +
+           script;
+  auto started = std::chrono::steady_clock::now();
+  judge_run result = place.run(
+      {"-j", "8", "--time-limit", "0.5", "--wall-limit", "1", "--output-limit", "2"}, script);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(tests)) << result.output << result.errors;
+  for (const auto& [number, verdict] : result.rows) {
+    EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.output;
+  }
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_FALSE(result.scratch_left) << result.errors;
+  EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
+  for (int k = 1; k <= tests; ++k) {
+    EXPECT_EQ(read_file(place.set() / (std::to_string(k) + ".ans")), correct_answer);
+  }
+  EXPECT_LT(result.peak_kib, peak_memory_bound_kib) << "judge's peak resident memory";
+  std::ifstream pid_in(pids);
+  for (int pid; pid_in >> pid;) EXPECT_TRUE(ends_soon(pid)) << "process " << pid << " outlived the run";
+  RecordProperty("judge_peak_kib", static_cast<int>(result.peak_kib));
+  RecordProperty("seconds", static_cast<int>(seconds * 1000));
+  std::cout << "random hostile run: " << tests << " tests, seed " << seed << ", " << seconds
+            << " s, judge's peak resident memory " << result.peak_kib << " KiB\n";
+}
+
+}  // namespace
