@@ -24,10 +24,15 @@ bool is_printable_text(std::string_view text) {
       code = (code << 6) | (next & 0x3F);
     }
     static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool overlong = code < smallest[length];
-    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    bool c1_control = code >= 0x80 && code <= 0x9F;
-    if (overlong || surrogate || c1_control || code > 0x10FFFF || code == 0xFEFF) return false;
+    if (code < smallest[length]) return false;  // an overlong form
+    // What YAML may hold: no C1 control, no surrogate, not U+FFFE or U+FFFF;
+    // nor the byte order mark inside the text, nor U+2028 and U+2029, which
+    // YAML reads as line breaks and folds with the blanks around them.
+    bool line_break = code == 0x2028 || code == 0x2029;
+    bool yaml_character = code < 0x7F || (code >= 0xA0 && code <= 0xD7FF) ||
+                          (code >= 0xE000 && code <= 0xFFFD && code != 0xFEFF) ||
+                          (code >= 0x10000 && code <= 0x10FFFF);
+    if (line_break || !yaml_character) return false;
     i += length;
   }
   return true;

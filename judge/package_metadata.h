@@ -34,8 +34,8 @@ struct problem_metadata {
 // The licences the format knows.
 const std::vector<std::string_view>& package_licenses();
 
-// Whether text is valid UTF-8 without control characters: what a field of
-// problem.yaml may hold.
+// Whether text is valid UTF-8 of characters YAML may hold, without control
+// characters: what a field of problem.yaml may hold.
 bool is_printable_text(std::string_view text);
 
 // text as a YAML double-quoted scalar: '"' and '\' escaped, everything else

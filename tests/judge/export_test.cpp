@@ -215,6 +215,9 @@ TEST(Export, WritesEveryNameAsValidYamlAndRefusesUnprintableOnes) {
       {"delete", "A\x7F", 2},
       {"a byte that is not UTF-8", "A\xFF", 2},
       {"an encoded surrogate", "A\xED\xA0\x80", 2},
+      {"U+FFFE, which YAML refuses", "A\xEF\xBF\xBE", 2},
+      {"a C1 control, U+0085", "A\xC2\x85", 2},
+      {"a paragraph separator, U+2029, a line break to YAML", "A\xE2\x80\xA9 B", 2},
   };
   for (const format_row& format : formats) {
     for (const row& r : rows) {
