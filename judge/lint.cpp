@@ -1,13 +1,11 @@
 #include "lint.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <iostream>
 #include <map>
 #include <optional>
 
 #include "number_token.h"
-#include "reference_check.h"
+#include "printable.h"
 #include "test_set.h"
 
 namespace judge {
@@ -42,28 +40,9 @@ class fault_list {
   file_lint result_;
 };
 
-// Bytes shown in a message: printable ASCII as it is, anything else as \xNN;
-// at most the first 40 bytes, so that a huge line makes no huge message.
-std::string printable(std::string_view bytes) {
-  constexpr std::size_t most_shown = 40;
-  std::string shown;
-  for (char byte : bytes.substr(0, most_shown)) {
-    auto value = static_cast<unsigned char>(byte);
-    if (value >= 32 && value < 127) {
-      shown += byte;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", value);
-      shown += escape;
-    }
-  }
-  if (bytes.size() > most_shown) shown += "...";
-  return shown;
-}
-
-std::string counted(std::size_t count, std::string_view thing) {
-  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
-}
+// Bytes shown in a message: at most the first 40, so that a huge line makes
+// no huge message.
+std::string shown(std::string_view bytes) { return printable(bytes, 40); }
 
 bool is_blank(char byte) {
   auto value = static_cast<unsigned char>(byte);
@@ -171,12 +150,12 @@ void check_line_ends(std::string_view bytes, fault_list& faults) {
 std::optional<std::int32_t> read_token(std::string_view token, std::string_view what,
                                        int line, fault_list& faults) {
   if (token.size() > longest_token) {
-    faults.add(line, std::string(what) + " \"" + printable(token) +
+    faults.add(line, std::string(what) + " \"" + shown(token) +
                          "\" is longer than 32 bytes, the longest number token");
     return std::nullopt;
   }
   std::optional<std::int32_t> value = dos::parse_number_token(token);
-  if (!value) faults.add(line, std::string(what) + " \"" + printable(token) + "\" is not a number");
+  if (!value) faults.add(line, std::string(what) + " \"" + shown(token) + "\" is not a number");
   return value;
 }
 
@@ -186,7 +165,7 @@ std::optional<std::int32_t> read_single_number(const text_line& line, std::strin
   std::vector<std::string_view> tokens = split_tokens(line.content, 2);
   if (tokens.size() != 1) {
     faults.add(line.number, "the " + std::string(what) + " line must hold one number, not \"" +
-                                printable(line.content) + "\"");
+                                shown(line.content) + "\"");
     return std::nullopt;
   }
   return read_token(tokens[0], what, line.number, faults);
@@ -218,16 +197,16 @@ void check_roster_line(const text_line& line, std::map<std::string, int>& first_
   std::size_t space = line.content.find(' ');
   std::string_view name = line.content.substr(0, space);
   if (name.find(end_mark) != std::string_view::npos)
-    faults.add(line.number, "name \"" + printable(name) + "\" holds the byte 26");
+    faults.add(line.number, "name \"" + shown(name) + "\" holds the byte 26");
   if (space == std::string_view::npos) {
-    faults.add(line.number, "roster line \"" + printable(line.content) +
+    faults.add(line.number, "roster line \"" + shown(line.content) +
                                 "\" has no space after the name");
     return;
   }
   std::string key(name.substr(0, name_bytes_compared));
   auto [earlier, inserted] = first_line_of_name.try_emplace(key, line.number);
   if (!inserted)
-    faults.add(line.number, "name \"" + printable(name) +
+    faults.add(line.number, "name \"" + shown(name) +
                                 "\" has the same first 15 bytes as the name on line " +
                                 std::to_string(earlier->second));
 
@@ -260,7 +239,7 @@ void check_pair_section(line_reader& lines, int roster_size, fault_list& faults)
     std::vector<std::string_view> tokens = split_tokens(line.content, 3);
     if (tokens.size() != 2) {
       faults.add(line.number, "a pair line must hold two numbers, not \"" +
-                                  printable(line.content) + "\"");
+                                  shown(line.content) + "\"");
       continue;
     }
     std::optional<std::int32_t> a = read_token(tokens[0], "pair number", line.number, faults);
@@ -439,64 +418,6 @@ std::vector<std::string> describe(const test_set_lint& lint) {
                       " not shown");
   }
   return lines;
-}
-
-namespace {
-
-constexpr std::string_view lint_help =
-    "usage: judge lint TESTSET\n"
-    "\n"
-    "Checks every problem input <n>.in and reference answer <n>.ans of the test\n"
-    "set TESTSET, byte for byte, against the layouts the solver and the checker\n"
-    "read, and names each fault with its file and line. Of a file's faults the\n"
-    "first 20 are shown and the rest counted.\n"
-    "\n"
-    "options:\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "exit status: 0 no fault, 1 faults found, 2 the test set cannot be read or\n"
-    "holds no tests, or a wrong command line\n";
-
-int lint_usage_error(const std::string& message) {
-  std::cerr << "judge lint: " << message << " (see judge lint --help)\n";
-  return 2;
-}
-
-}  // namespace
-
-int lint_command(const std::vector<std::string>& arguments) {
-  std::vector<std::string> operands;
-  bool options_end = false;
-  for (const std::string& argument : arguments) {
-    if (!options_end && (argument == "--help" || argument == "-h")) {
-      std::cout << lint_help;
-      return 0;
-    }
-    if (!options_end && argument == "--") {
-      options_end = true;
-    } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
-      return lint_usage_error("unknown option " + argument);
-    } else {
-      operands.push_back(argument);
-    }
-  }
-  if (operands.empty()) return lint_usage_error("no test set given");
-  if (operands.size() > 1) return lint_usage_error("unexpected argument '" + operands[1] + "'");
-  const std::string& directory = operands[0];
-
-  test_set_lint lint = lint_test_set(directory);
-  if (!lint.error.empty()) {
-    std::cerr << "judge lint: test set " << lint.error << '\n';
-    return 2;
-  }
-  for (const std::string& line : describe(lint)) std::cout << line << '\n';
-  write_reference_warnings(directory, std::cout);
-  if (lint.fault_count == 0) {
-    std::cout << "lint: " << directory << ": no faults\n";
-    return 0;
-  }
-  std::cout << "lint: " << directory << ": " << counted(lint.fault_count, "fault") << '\n';
-  return 1;
 }
 
 }  // namespace judge

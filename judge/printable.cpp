@@ -24,4 +24,8 @@ std::string printable(std::string_view bytes, std::size_t most) {
   return printable(bytes.substr(0, most)) + "...";
 }
 
+std::string counted(std::size_t count, std::string_view thing) {
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+}
+
 }  // namespace judge

@@ -1,5 +1,5 @@
-// Bytes of the judges' or a program's files as a report or a message shows
-// them.
+// How a report or a message shows bytes of the judges' or a program's files,
+// and counts of things.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,8 @@ std::string printable(std::string_view bytes);
 // The first most bytes as printable shows them, and "..." behind them when
 // bytes is longer, so that a huge line makes no huge message.
 std::string printable(std::string_view bytes, std::size_t most);
+
+// "1 fault", "3 faults": count and thing, with an "s" unless count is 1.
+std::string counted(std::size_t count, std::string_view thing);
 
 }  // namespace judge

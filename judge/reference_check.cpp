@@ -25,7 +25,7 @@ reference_check check_references(const std::filesystem::path& test_set,
   }
   const std::filesystem::path scratch = pattern;
   for (const test_case& test : listing.tests) {
-    if (test.problem_input.empty() || test.reference.empty()) continue;
+    if (!test.fault.empty()) continue;
     std::filesystem::path directory = scratch / std::to_string(test.number);
     std::error_code failure;
     std::filesystem::create_directory(directory, failure);

@@ -26,7 +26,8 @@ struct reference_check {
 };
 
 // Judges each test's "<n>.ans" as its own answer against "<n>.in" with checker.
-// Tests that lack either file are left to the lint.
+// Tests that lack either file, or whose files cannot be read, are left to
+// the lint.
 reference_check check_references(const std::filesystem::path& test_set,
                                  const std::filesystem::path& checker);
 

@@ -165,7 +165,10 @@ void write_json(std::ostream& out, const std::string& test_set,
     }
     out << ", \"message\": " << json_string(report.message)
         << ", \"checker_output\": " << json_string(report.checker_output)
-        << ", \"standard_error\": " << json_string(report.standard_error) << "}";
+        << ", \"standard_error\": " << json_string(report.standard_error);
+    if (!report.standard_error_end.empty())
+      out << ", \"standard_error_end\": " << json_string(report.standard_error_end);
+    out << "}";
     separator = ",\n";
   }
   std::map<verdict, int> counts = count_verdicts(reports);

@@ -33,7 +33,7 @@ struct test_report {
 // The table: a header, then one row per test: test, verdict, time, memory,
 // message. A test not accepted whose program wrote to standard error shows
 // the last line of it after the message ("; stderr: ..."), at most 200
-// bytes.
+// bytes, from its end when the start kept is not all of it.
 std::string table_header();
 std::string table_row(const test_report& report);
 void write_table(std::ostream& out, const std::vector<test_report>& reports);
@@ -44,7 +44,8 @@ std::string summary_line(const std::vector<test_report>& reports);
 // {"test_set": ..., "tests": [{"test": 1, "verdict": "AC", ...}, ...],
 //  "summary": {"tests": 5, "AC": 3, ...}, "all_accepted": false}; each test
 // holds its message, the checker's output and all that was kept of the
-// program's standard error.
+// program's standard error: "standard_error", its start, and where that is
+// not all of it, "standard_error_end", its end.
 void write_json(std::ostream& out, const std::string& test_set,
                 const std::vector<test_report>& reports);
 

@@ -4,26 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
-#include <optional>
-#include <system_error>
 #include <sstream>
 #include <thread>
-#include <memory>
 
-#include "checker_run.h"
 #include "judge_test.h"
-#include "program_paths.h"
 #include "lint.h"
 #include "process.h"
-#include "report.h"
-#include "run_options.h"
 #include "scratch.h"
 #include "test_set.h"
 

@@ -270,6 +270,8 @@ TEST(LintCommand, ExplainsItselfAndNamesAWrongCommandLineInOneLine) {
   };
   const std::vector<row> rows = {
       {"no test set", {}, 2, "judge lint: no test set given (see judge lint --help)\n"},
+      {"checker without its path", {"set", "--checker"}, 2,
+       "judge lint: --checker needs a value (see judge lint --help)\n"},
       {"unknown option", {"--fast", "set"}, 2,
        "judge lint: unknown option --fast (see judge lint --help)\n"},
       {"two test sets", {"one", "two"}, 2,
@@ -285,9 +287,42 @@ TEST(LintCommand, ExplainsItselfAndNamesAWrongCommandLineInOneLine) {
     SCOPED_TRACE(help);
     testing_support::program_result result = run_lint({"set", help}, directory.path());
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(result.standard_output.starts_with("usage: judge lint TESTSET\n"));
+    EXPECT_TRUE(result.standard_output.starts_with("usage: judge lint TESTSET"));
+    EXPECT_NE(result.standard_output.find("--checker"), std::string::npos);
     EXPECT_NE(result.standard_output.find("--help"), std::string::npos);
     EXPECT_NE(result.standard_output.find("exit status"), std::string::npos);
+  }
+}
+
+TEST(LintCommand, WarnsOfEachReferenceTheCheckerDoesNotAcceptAsItsOwnAnswer) {
+  scratch_directory set;
+  const std::string roster = crlf({"60", "3", "Ann 10", "Bob 20", "Cy 30", "1 2", "0 0"});
+  set.write("1.in", roster);
+  set.write("1.ans", crlf({"2", "Ann 10", "Cy 30", "40"}));
+  set.write("2.in", roster);
+  set.write("2.ans", crlf({"2", "Ann 10", "Cy 30", "41"}));
+  testing_support::program_result result = run_lint({set.path().string()}, set.path());
+  EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+  EXPECT_NE(result.standard_output.find((set.path() / "2.ans").string() +
+                                        ": warning: not accepted as its own answer (WA): total"),
+            std::string::npos)
+      << result.standard_output;
+  EXPECT_EQ(result.standard_output.find((set.path() / "1.ans").string()), std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_output.find(": no faults, 1 warning\n"), std::string::npos)
+      << result.standard_output;
+
+  const std::string missing = (set.path() / "no-checker").string();
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{set.path().string(), "--checker", missing},
+                                             {"--checker=" + missing, set.path().string()}}) {
+    SCOPED_TRACE(arguments[0]);
+    result = run_lint(arguments, set.path());
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("warning: the references were not judged with " +
+                                          missing + ": "),
+              std::string::npos)
+        << result.standard_output;
   }
 }
 

@@ -87,7 +87,7 @@ TEST(ReferenceCheck, JudgeLintWarnsOfAReferenceWithAWrongTotal) {
   EXPECT_EQ(run.standard_output,
             "set/1.ans: warning: not accepted as its own answer (WA): total: the answer says 41, "
             "the listed salaries sum to 40\n"
-            "lint: set: no faults\n");
+            "lint: set: no faults, 1 warning\n");
 }
 
 }  // namespace

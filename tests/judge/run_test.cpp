@@ -666,7 +666,9 @@ TEST(JudgeRun, TheTableShowsTheLastLineOfStandardErrorAndTheJsonAllOfIt) {
        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
        "xxxend\\n"},
   };
-  std::string python;
+  rows.push_back({"more than is kept of its start",
+                  {"sh", "-c", "yes 'a line of noise' | head -c 200000 >&2; echo 'the end' >&2; exit 1"},
+                  "stderr: the end", "noise", "a line of noise\\nthe end\\n\"}"});
   if (!testing_support::run_program("/bin/sh", {"-c", "command -v python3"}, scratch.path())
            .standard_output.empty()) {
     rows.push_back({"a Python program that raises",
@@ -802,6 +804,46 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
                 std::string::npos)
           << "test " << number << " in\n" << lint.standard_output;
     }
+  }
+}
+
+// A filter, a program that reads the problem input on standard input and
+// writes its answer on standard output, as today's judges run submissions:
+// with --stdio it gets the verdicts it gets in file mode when the shell
+// connects it to the files there.
+TEST(JudgeRun, AFilterIsJudgedAlikeWithStdioAndInFileMode) {
+  const std::string correct =
+      "f=$(mktemp); cat > \"$f\"; for n in 1 2 3 4 5; do cmp -s \"$f\" \"" + example_set.string() +
+      "/$n.in\" && cat \"" + example_set.string() + "/$n.ans\"; done; rm -f \"$f\"";
+  struct row {
+    const char* name;
+    std::string filter;
+    std::vector<std::string> verdicts;  // empty: whatever file mode gives
+  };
+  const std::vector<row> rows = {
+      {"correct", correct, {"AC", "AC", "AC", "AC", "AC"}},
+      {"echoes its input", "cat", {}},
+      {"writes nothing", "cat > /dev/null", {"WA", "WA", "WA", "WA", "WA"}},
+      {"crashes after its answer", correct + "; kill -SEGV $$",
+       {"RTE", "RTE", "RTE", "RTE", "RTE"}},
+      {"floods", "exec yes", {"RTE", "RTE", "RTE", "RTE", "RTE"}},
+      {"ignores its input and answers the first test", "cat \"" + example_set.string() + "/1.ans\"",
+       {}},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.name);
+    scratch_directory scratch;
+    judge_result stdio = run_judge(scratch, {example_set.string(), "--stdio", "--output-limit",
+                                             "1", "-j", "3", "--", "sh", "-c", test.filter});
+    judge_result files = run_judge(
+        scratch, {example_set.string(), "--output-limit", "1", "-j", "3", "--", "sh", "-c",
+                  "{ " + test.filter + "\n} < korlane.in > korlane.out"});
+    EXPECT_EQ(stdio.rows, files.rows) << stdio.output << files.output;
+    if (!test.verdicts.empty()) {
+      EXPECT_EQ(stdio.rows, numbered(test.verdicts)) << stdio.output;
+    }
+    EXPECT_EQ(stdio.rows.size(), 5u) << stdio.output << stdio.errors;
+    EXPECT_FALSE(stdio.scratch_left);
   }
 }
 
