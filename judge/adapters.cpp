@@ -1,6 +1,7 @@
 #include "adapters.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "checker_run.h"
 #include "program_paths.h"
+#include "test_set.h"
 
 namespace judge {
 namespace {
@@ -122,13 +124,36 @@ std::optional<fs::path> place_answer(const adapter_request& request, const scrat
     error = copy_answer(0, "the answer on standard input", placed, request.ends);
     return placed;
   }
-  descriptor in(open(request.answer->c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a pipe in its place cannot stall us; an
+  // answer that is no regular file is no answer, as in judge run.
+  descriptor in(open(request.answer->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
   if (in.get() < 0) {
     error = "cannot open " + request.answer->string() + ": " + std::strerror(errno);
     return std::nullopt;
   }
+  struct stat status {};
+  if (fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   error = copy_answer(in.get(), request.answer->string(), placed, request.ends);
+  return placed;
+}
+
+// Copies one of the judges' files into area as name. The judging system
+// hands them over as it likes, often as symbolic links into its own data;
+// they are read as test files (test_set.h), and the checker gets a plain
+// copy. The reason goes to error when it cannot be read.
+fs::path place_judges_file(const fs::path& from, const scratch_area& area, const char* name,
+                           std::string& error) {
+  fs::path placed = area.path() / name;
+  if (!error.empty()) return placed;
+  test_file read = read_test_file(from);
+  if (!read.error.empty()) {
+    error = read.error;
+    return placed;
+  }
+  descriptor out(open(placed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0 || !write_all(out.get(), read.bytes) || !out.close_now())
+    error = "cannot write " + placed.string() + ": " + std::strerror(errno);
   return placed;
 }
 
@@ -142,7 +167,10 @@ checker_outcome judge_for_adapter(const adapter_request& request) {
     return outcome;
   }
   std::string error;
-  std::optional<fs::path> answer = place_answer(request, area, error);
+  fs::path problem_input = place_judges_file(request.problem_input, area, "input", error);
+  fs::path reference = place_judges_file(request.reference, area, "reference", error);
+  std::optional<fs::path> answer;
+  if (error.empty()) answer = place_answer(request, area, error);
   fs::path directory = area.path() / "check";
   std::error_code failure;
   if (error.empty()) fs::create_directory(directory, failure);
@@ -152,7 +180,7 @@ checker_outcome judge_for_adapter(const adapter_request& request) {
     return outcome;
   }
   return run_checker(default_checker_path(), adapter_test_number,
-                     {request.problem_input, answer, request.reference}, directory);
+                     {problem_input, answer, reference}, directory);
 }
 
 }  // namespace judge

@@ -7,7 +7,10 @@
 // (the checker cannot read the answer) or JE (the judges' files are at fault,
 // or the checker gave no verdict). The scratch directory is made under
 // $TMPDIR, else /tmp, else the current directory (a sandbox may let nothing
-// else be written), and removed afterwards.
+// else be written), and removed afterwards. The judges' files are read as
+// test files (test_set.h), through symbolic links as judging systems pass
+// them; an answer that is missing or no regular file is no answer (PE) and
+// is never waited on.
 //
 // Each lone LF of the answer becomes CR LF on the way (line_ends.h) unless
 // the organiser asks for the answer as written.
@@ -36,8 +39,7 @@ struct adapter_request {
   line_ends ends = line_ends::lf_to_crlf;
 };
 
-// Judges the request's answer. An answer file that does not exist is judged
-// as no answer written (PE).
+// Judges the request's answer.
 checker_outcome judge_for_adapter(const adapter_request& request);
 
 // `judge validator input_file judge_answer feedback_dir [flags] < team_output`:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adapters.h"
+#include "printable.h"
 
 namespace judge {
 namespace {
@@ -19,16 +20,6 @@ constexpr const char* help =
     "Standard output: the score, 1.0 or 0.0; standard error: one message line.\n"
     "Exit status 0 with a score; 1 when the judges' files are at fault or the command\n"
     "line is wrong, which CMS takes as a failed evaluation.\n";
-
-// CMS refuses a message holding control bytes or bytes from 0x7F to 0xBF:
-// every byte outside printable ASCII becomes '?'.
-std::string printable(const std::string& message) {
-  std::string shown = message;
-  for (char& byte : shown) {
-    if (byte < ' ' || byte > '~') byte = '?';
-  }
-  return shown;
-}
 
 }  // namespace
 
@@ -54,6 +45,7 @@ int cms_command(const std::vector<std::string>& arguments) {
   request.reference = files[1];
   request.answer = files[2];
   checker_outcome outcome = judge_for_adapter(request);
+  // CMS refuses a message holding control bytes or bytes from 0x7F to 0xBF.
   switch (outcome.result) {
     case verdict::accepted:
       std::cout << "1.0\n";

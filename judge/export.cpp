@@ -1,13 +1,9 @@
 #include "export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,9 +28,6 @@ constexpr int written = 0, not_written = 1, usage_error = 2;
 // The expected verdicts a package's submissions are sorted by.
 constexpr const char* verdict_folders[] = {"accepted", "wrong_answer", "time_limit_exceeded",
                                            "run_time_error"};
-
-// Far above any file a package needs; a larger one is refused, not read.
-constexpr std::uint64_t largest_file = 256u << 20;
 
 constexpr const char* help =
     "usage: judge export TESTSET OUTDIR [options]\n"
@@ -68,6 +61,7 @@ struct export_options {
   std::set<int> samples;
   std::optional<fs::path> submissions;
   std::optional<fs::path> zip;
+  bool keep_lf = false;
   bool help = false;
   std::string error;  // a wrong command line
 };
@@ -149,7 +143,7 @@ export_options parse(const std::vector<std::string>& arguments) {
       options.help = true;
       return options;
     } else if (argument == "--keep-lf") {
-      options.metadata.keep_lf = true;
+      options.keep_lf = true;
     } else if (with_value.count(name) && equals != std::string::npos) {
       options.error = apply(options, name, argument.substr(equals + 1));
     } else if (with_value.count(name)) {
@@ -201,46 +195,6 @@ struct package_file {
   bool executable = false;
 };
 
-// Reads a regular file whole, opened without blocking so that a FIFO or a
-// device cannot stall the export.
-std::optional<std::string> read_regular(const fs::path& file, std::string& error) {
-  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + file.string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat status {};
-  std::optional<std::string> bytes;
-  if (fstat(fd, &status) != 0) {
-    error = "cannot read " + file.string() + ": " + std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    error = file.string() + " is not a regular file";
-  } else if (static_cast<std::uint64_t>(status.st_size) > largest_file) {
-    error = file.string() + " is larger than " + std::to_string(largest_file >> 20) + " MiB";
-  } else {
-    bytes.emplace();
-    char chunk[1 << 16];
-    for (;;) {
-      ssize_t got = read(fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = "cannot read " + file.string() + ": " + std::strerror(errno);
-        bytes.reset();
-        break;
-      }
-      if (got == 0) break;
-      bytes->append(chunk, static_cast<std::size_t>(got));
-      if (bytes->size() > largest_file) {
-        error = file.string() + " is larger than " + std::to_string(largest_file >> 20) + " MiB";
-        bytes.reset();
-        break;
-      }
-    }
-  }
-  close(fd);
-  return bytes;
-}
-
 bool is_executable(const fs::path& file) {
   struct stat status {};
   return stat(file.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
@@ -258,10 +212,13 @@ class package_builder {
     files_.push_back({std::move(path), std::move(bytes), executable});
   }
 
+  // A file of the test set or a submission, read as test_set.h says a
+  // packaging tool must: a regular file, without blocking, within bounds.
   void add_file(std::string path, const fs::path& from) {
     if (!error_.empty()) return;
-    std::optional<std::string> bytes = read_regular(from, error_);
-    if (bytes) add(std::move(path), std::move(*bytes), is_executable(from));
+    test_file read = read_test_file(from);
+    error_ = read.error;
+    if (error_.empty()) add(std::move(path), std::move(read.bytes), is_executable(from));
   }
 
   // A validator folder: the build script and one source.
@@ -354,7 +311,7 @@ void write_zip(const fs::path& archive, const std::vector<package_file>& files,
 }
 
 int usage(const std::string& message) {
-  std::cerr << "judge export: " << message << "\n(see judge export --help)\n";
+  std::cerr << "judge export: " << message << " (see judge export --help)\n";
   return usage_error;
 }
 
@@ -401,8 +358,6 @@ int export_command(const std::vector<std::string>& arguments) {
   package.add("problem.yaml", problem_yaml(options.metadata, options.format));
   if (legacy && options.metadata.time_limit)
     package.add(".timelimit", yaml_seconds(*options.metadata.time_limit) + "\n");
-  if (std::optional<std::string> testdata = testdata_yaml(options.metadata, options.format))
-    package.add("data/testdata.yaml", *testdata);
   std::size_t width = std::to_string(tests->back().number).size();
   for (const test_case& test : *tests) {
     std::string base = std::string(options.samples.count(test.number) ? "data/sample/"
@@ -411,8 +366,12 @@ int export_command(const std::vector<std::string>& arguments) {
     package.add_file(base + ".in", test.problem_input);
     package.add_file(base + ".ans", test.reference);
   }
+  // The organiser's choice of line ends is compiled in: the systems pass
+  // validator flags under different keys, or not at all.
+  std::string validator_source(package_files::output_validator_source);
+  if (options.keep_lf) validator_source.insert(0, "#define KORLANE_KEEP_LF 1\n");
   package.add_validator(legacy ? "output_validators/korlane" : "output_validator",
-                        "korlane_validator.cpp", package_files::output_validator_source);
+                        "korlane_validator.cpp", validator_source);
   package.add_validator("input_validators/korlane", "korlane_input_validator.cpp",
                         package_files::input_validator_source);
   if (options.submissions) package.add_submissions(*options.submissions);

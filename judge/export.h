@@ -14,14 +14,14 @@
 //                           from the short name and the name, so the same
 //                           export gives the same uuid
 //   .timelimit              legacy only, with --time-limit
-//   data/testdata.yaml      2023-07 only, with --keep-lf
 //   data/sample/<n>.in/.ans the tests named by --samples
 //   data/secret/<n>.in/.ans every other test, byte for byte; n is padded with
 //                           zeros so that the name order is the numeric order
 //   output_validators/korlane/ (legacy) or output_validator/ (2023-07):
 //                           `build` and one self-contained C++ source of the
 //                           checker with the output validator adapter;
-//                           build compiles it into `run`
+//                           build compiles it into `run`. With --keep-lf the
+//                           source judges the team output as written
 //   input_validators/korlane/ `build` and one C++ source of the lint's
 //                           check of a problem input, compiled the same way
 //   submissions/<verdict>/  with --submissions DIR: what DIR/submissions holds

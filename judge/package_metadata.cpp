@@ -24,10 +24,15 @@ bool is_printable_text(std::string_view text) {
       code = (code << 6) | (next & 0x3F);
     }
     static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool overlong = code < smallest[length];
-    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    bool c1_control = code >= 0x80 && code <= 0x9F;
-    if (overlong || surrogate || c1_control || code > 0x10FFFF || code == 0xFEFF) return false;
+    if (code < smallest[length]) return false;  // an overlong form
+    // What YAML may hold: no C1 control, no surrogate, not U+FFFE or U+FFFF;
+    // nor the byte order mark inside the text, nor U+2028 and U+2029, which
+    // YAML reads as line breaks and folds with the blanks around them.
+    bool line_break = code == 0x2028 || code == 0x2029;
+    bool yaml_character = code < 0x7F || (code >= 0xA0 && code <= 0xD7FF) ||
+                          (code >= 0xE000 && code <= 0xFFFD && code != 0xFEFF) ||
+                          (code >= 0x10000 && code <= 0x10FFFF);
+    if (line_break || !yaml_character) return false;
     i += length;
   }
   return true;
@@ -72,16 +77,10 @@ std::string problem_yaml(const problem_metadata& metadata, package_format format
     yaml += "rights_owner: " + yaml_string(metadata.rights_owner) + "\n";
   if (legacy) {
     yaml += "validation: custom\n";
-    if (metadata.keep_lf) yaml += "validator_flags: keep_lf\n";
   } else if (metadata.time_limit) {
     yaml += "limits:\n  time_limit: " + yaml_seconds(*metadata.time_limit) + "\n";
   }
   return yaml;
-}
-
-std::optional<std::string> testdata_yaml(const problem_metadata& metadata, package_format format) {
-  if (format == package_format::legacy || !metadata.keep_lf) return std::nullopt;
-  return "output_validator_flags: keep_lf\n";
 }
 
 }  // namespace judge

@@ -10,8 +10,6 @@
 //   --license         license                    license
 //   --rights-owner    rights_owner               rights_owner
 //   --time-limit      the file .timelimit        limits: time_limit
-//   --keep-lf         validator_flags: keep_lf   data/testdata.yaml:
-//                                                output_validator_flags: keep_lf
 //   (always)          validation: custom         (the output_validator folder)
 #pragma once
 
@@ -31,14 +29,13 @@ struct problem_metadata {
   std::string license;       // empty: not given
   std::string rights_owner;  // empty: not given
   std::optional<double> time_limit;
-  bool keep_lf = false;
 };
 
 // The licences the format knows.
 const std::vector<std::string_view>& package_licenses();
 
-// Whether text is valid UTF-8 without control characters: what a field of
-// problem.yaml may hold.
+// Whether text is valid UTF-8 of characters YAML may hold, without control
+// characters: what a field of problem.yaml may hold.
 bool is_printable_text(std::string_view text);
 
 // text as a YAML double-quoted scalar: '"' and '\' escaped, everything else
@@ -50,9 +47,5 @@ std::string yaml_seconds(double seconds);
 
 // The text of problem.yaml.
 std::string problem_yaml(const problem_metadata& metadata, package_format format);
-
-// The text of data/testdata.yaml, or nothing when the format does not need
-// one for these settings.
-std::optional<std::string> testdata_yaml(const problem_metadata& metadata, package_format format);
 
 }  // namespace judge

@@ -1,7 +1,8 @@
 // amalgamate: joins sources of the project into one self-contained C++ file,
 // and embeds text files into a C++ source as string constants.
 //
-//   amalgamate source OUTPUT --root DIR [--depfile FILE] [--entry FILE NAME]... FILE...
+//   amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]...
+//                     [--entry FILE NAME]... FILE...
 //   amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...
 //
 // `source` writes the FILEs (paths relative to --root) one after another.
@@ -11,8 +12,13 @@
 // to the top, once. `#line` directives keep the file names and line numbers of
 // the originals, so that a failing check names the same place as in the
 // normal build. The anonymous namespace of each file becomes a namespace of
-// its own, so that two files' helpers of one name do not collide. --entry
-// renames the function `main` of FILE to NAME. --depfile writes the files
+// its own, which stays visible to the files after it. So that none of its
+// functions joins an overload set of a later file unseen, each is renamed
+// within its file (open_file becomes open_file_korlane_unit_9), unless a
+// header's code holds that name too; such a helper that a later file
+// also calls or declares stops the generation. --entry
+// renames the function `main` of FILE to NAME; --define NAME defines the
+// macro NAME at the top, as the target's compile definitions do. --depfile writes the files
 // read, for the build to know when to generate OUTPUT again.
 //
 // `embed` writes, for each NAME=FILE, a definition
@@ -75,26 +81,183 @@ std::string include_target(const std::string& line) {
   return end == std::string::npos ? "" : target.substr(0, end + 1);
 }
 
+// The code of a text without its comments and literals, each byte of them a
+// space, so that only code is looked at.
+std::string code_only(const std::string& text) {
+  std::string code = text;
+  for (std::size_t i = 0; i < code.size();) {
+    auto blank_to = [&](std::size_t end) {
+      for (; i < end && i < code.size(); ++i)
+        if (code[i] != '\n') code[i] = ' ';
+    };
+    if (code.compare(i, 2, "//") == 0) {
+      blank_to(code.find('\n', i));
+    } else if (code.compare(i, 2, "/*") == 0) {
+      std::size_t end = code.find("*/", i + 2);
+      blank_to(end == std::string::npos ? code.size() : end + 2);
+    } else if (code[i] == 'R' && i + 1 < code.size() && code[i + 1] == '"') {
+      std::size_t open = code.find('(', i);
+      std::string close = ")" + code.substr(i + 2, open - i - 2) + "\"";
+      std::size_t end = code.find(close, open);
+      blank_to(end == std::string::npos ? code.size() : end + close.size());
+    } else if (code[i] == '"' || code[i] == '\'') {
+      char quote = code[i];
+      std::size_t end = i + 1;
+      while (end < code.size() && code[end] != quote && code[end] != '\n')
+        end += code[end] == '\\' ? 2 : 1;
+      blank_to(end + 1);
+    } else {
+      ++i;
+    }
+  }
+  return code;
+}
+
+bool is_identifier_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether an identifier at i of code is reached through an object or a
+// scope ("x.f", "p->f", "n::f") rather than by unqualified lookup.
+bool is_qualified(const std::string& code, std::size_t i) {
+  return (i >= 1 && code[i - 1] == '.') ||
+         (i >= 2 && (code.compare(i - 2, 2, "->") == 0 || code.compare(i - 2, 2, "::") == 0));
+}
+
+// text with every unqualified identifier of names, in code only, followed
+// by suffix.
+std::string with_suffix(const std::string& text, const std::set<std::string>& names,
+                        const std::string& suffix) {
+  if (names.empty()) return text;
+  std::string code = code_only(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!is_identifier_byte(code[i]) || (i > 0 && is_identifier_byte(code[i - 1]))) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < code.size() && is_identifier_byte(code[end])) ++end;
+    std::string word = text.substr(i, end - i);
+    out += word;
+    if (names.count(word) && !is_qualified(code, i)) out += suffix;
+    i = end;
+  }
+  return out;
+}
+
+// The function names one unit declares in its anonymous namespaces, and the
+// names it calls or declares unqualified: each identifier followed by '('.
+struct unit_names {
+  std::string file;
+  std::set<std::string> helpers;
+  std::set<std::string> called;
+
+  void scan(const std::string& text) {
+    static const std::set<std::string> keywords = {
+        "if", "for", "while", "switch", "return", "sizeof", "catch", "decltype", "alignof",
+        "noexcept", "static_assert", "static_cast", "const_cast", "reinterpret_cast",
+        "dynamic_cast", "alignas", "defined", "operator", "throw", "requires", "main"};
+    std::string code = code_only(text);
+    int depth = 0;
+    std::vector<int> anonymous_depths;  // the brace depth inside each open one
+    bool namespace_pending = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      char c = code[i];
+      if (c == '{') {
+        ++depth;
+        if (namespace_pending) anonymous_depths.push_back(depth);
+        namespace_pending = false;
+      } else if (c == '}') {
+        if (!anonymous_depths.empty() && anonymous_depths.back() == depth)
+          anonymous_depths.pop_back();
+        --depth;
+      } else if (is_identifier_byte(c) && (i == 0 || !is_identifier_byte(code[i - 1]))) {
+        std::size_t end = i;
+        while (end < code.size() && is_identifier_byte(code[end])) ++end;
+        std::string word = code.substr(i, end - i);
+        std::size_t next = code.find_first_not_of(" \t\n", end);
+        namespace_pending = word == "namespace" && next != std::string::npos && code[next] == '{';
+        if (next != std::string::npos && code[next] == '(' && !is_qualified(code, i) &&
+            !keywords.count(word) && !(word[0] >= '0' && word[0] <= '9')) {
+          called.insert(word);
+          if (!anonymous_depths.empty() && anonymous_depths.back() == depth) helpers.insert(word);
+        }
+        i = end - 1;
+      } else if (c != ' ' && c != '\t' && c != '\n') {
+        namespace_pending = false;
+      }
+    }
+  }
+};
+
 class amalgamation {
  public:
-  amalgamation(fs::path root, std::vector<fs::path> search) : root_(std::move(root)), search_(std::move(search)) {}
+  amalgamation(fs::path root, std::vector<fs::path> search)
+      : root_(std::move(root)), search_(std::move(search)) {
+    // Every name the headers' code holds: a helper of such a name (an
+    // overload of a declared function, a type's name) is not renamed.
+    for (const fs::path& folder : search_) {
+      std::error_code failure;
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
+        if (entry.path().extension() != ".h") continue;
+        std::string code = code_only(read_file(entry.path(), fault_));
+        for (std::size_t i = 0; i < code.size();) {
+          std::size_t end = i;
+          while (end < code.size() && is_identifier_byte(code[end])) ++end;
+          if (end > i) header_names_.insert(code.substr(i, end - i));
+          i = end + 1;
+        }
+      }
+    }
+  }
 
   void add(const fs::path& file, const std::string& entry) {
     ++unit_;
+    unit_names names{file.generic_string(), {}, {}};
+    names.scan(read_file(root_ / file, fault_));
+    std::set<std::string> renamed;
+    for (const std::string& helper : names.helpers) {
+      if (!header_names_.count(helper)) renamed.insert(helper);
+    }
+    for (const std::string& helper : renamed) {
+      names.helpers.erase(helper);
+      names.called.erase(helper);
+    }
+    units_.push_back(names);
     if (!entry.empty()) body_ << "#define main " << entry << '\n';
-    emit(root_ / file);
+    emit(root_ / file, renamed);
     if (!entry.empty()) body_ << "#undef main\n";
   }
+
+  void define(const std::string& name) { defines_.push_back(name); }
 
   std::string text() const {
     std::ostringstream out;
     out << "// Generated from the project's sources by onefile/amalgamate; do not edit.\n";
+    for (const std::string& name : defines_) out << "#define " << name << " 1\n";
     for (const std::string& include : system_includes_) out << "#include " << include << '\n';
     out << body_.str();
     return out.str();
   }
 
   const std::string& error() const { return fault_.error; }
+
+  // Stops at a helper of an anonymous namespace, kept by its name, that a
+  // later unit calls or declares.
+  void check_helper_names() {
+    for (std::size_t i = 0; i < units_.size() && fault_.error.empty(); ++i) {
+      for (std::size_t j = i + 1; j < units_.size() && fault_.error.empty(); ++j) {
+        for (const std::string& helper : units_[i].helpers) {
+          if (!units_[j].called.count(helper)) continue;
+          fault_.error = "the helper " + helper + "() of " + units_[i].file +
+                         "'s anonymous namespace would be seen by " + units_[j].file +
+                         ", which calls or declares " + helper + "() too: rename one of them";
+          break;
+        }
+      }
+    }
+  }
 
   // "output: file file ..." for the build tool.
   std::string dependencies(const std::string& output) const {
@@ -120,12 +283,12 @@ class amalgamation {
     return {};
   }
 
-  void emit(const fs::path& file) {
+  void emit(const fs::path& file, const std::set<std::string>& renamed = {}) {
     if (!fault_.error.empty()) return;
-    std::string text = read_file(file, fault_);
+    std::string unit = "korlane_unit_" + std::to_string(unit_);
+    std::string text = with_suffix(read_file(file, fault_), renamed, "_" + unit);
     if (!fault_.error.empty()) return;
     std::string name = shown_name(file);
-    std::string unit = "korlane_unit_" + std::to_string(unit_);
     body_ << "#line 1 \"" << name << "\"\n";
     std::vector<std::string> lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -162,6 +325,9 @@ class amalgamation {
   std::vector<fs::path> search_;
   int unit_ = 0;
   std::ostringstream body_;
+  std::vector<unit_names> units_;
+  std::set<std::string> header_names_;
+  std::vector<std::string> defines_;
   std::vector<std::string> system_includes_;
   std::set<std::string> seen_system_;
   std::set<fs::path> included_;
@@ -225,10 +391,12 @@ int source(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return 2;
   fs::path root, depfile;
   std::map<std::string, std::string> entries;
-  std::vector<std::string> files;
+  std::vector<std::string> defines, files;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == "--root" && i + 1 < arguments.size()) {
       root = fs::weakly_canonical(arguments[++i]);
+    } else if (arguments[i] == "--define" && i + 1 < arguments.size()) {
+      defines.push_back(arguments[++i]);
     } else if (arguments[i] == "--depfile" && i + 1 < arguments.size()) {
       depfile = arguments[++i];
     } else if (arguments[i] == "--entry" && i + 2 < arguments.size()) {
@@ -242,10 +410,12 @@ int source(const std::vector<std::string>& arguments) {
   std::vector<fs::path> search;
   for (const std::string& file : files) search.push_back((root / file).parent_path());
   amalgamation joined(root, search);
+  for (const std::string& name : defines) joined.define(name);
   for (const std::string& file : files) {
     auto entry = entries.find(file);
     joined.add(file, entry == entries.end() ? "" : entry->second);
   }
+  joined.check_helper_names();
   if (!joined.error().empty()) {
     std::cerr << "amalgamate: " << joined.error() << '\n';
     return 1;
@@ -268,8 +438,8 @@ int main(int argc, char** argv) {
     status = embed({arguments.begin() + 1, arguments.end()});
   }
   if (status == 2) {
-    std::cerr << "usage: amalgamate source OUTPUT --root DIR [--depfile FILE] [--entry FILE NAME]... "
-                 "FILE...\n"
+    std::cerr << "usage: amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]... "
+                 "[--entry FILE NAME]... FILE...\n"
                  "       amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...\n";
   }
   return status;

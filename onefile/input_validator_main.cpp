@@ -10,14 +10,15 @@
 #include <string>
 
 #include "lint.h"
+#include "test_set.h"
 
 namespace {
 
 constexpr int valid = 42, invalid = 43;
 
-// Far above the largest valid problem input (a hundred roster lines and 99
-// pair lines): what lies beyond is not read.
-constexpr std::size_t largest_input = 16u << 20;
+// What lies beyond the test-file limit is not read: no valid problem input
+// is anywhere near it.
+constexpr std::size_t largest_input = judge::largest_test_file;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // `judge` subcommand, which runs the checker binary, and the one-file build
 // (onefile/), which runs the checker's code in its own process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -320,6 +321,29 @@ TEST(Adapters, JudgeTheOutputAsWrittenWhenTheOrganiserAsks) {
     shell_result result = run_shell(
         call(checker, files, "input.in", "judge.ans", "team.out") + " --keep-lf", files.directory);
     EXPECT_EQ(result.standard_output, "0.0\n") << result.standard_error;
+  }
+}
+
+// BAPCtools hands the validator its test data as symbolic links; a pipe as
+// the team's output file must not stall the checker.
+TEST(Adapters, TakeTheJudgesFilesThroughSymbolicLinksAndNeverWaitOnAnOutput) {
+  for (const build& validator : validators) {
+    SCOPED_TRACE(validator.name);
+    judging_files files(problem, accepted_answer);
+    std::filesystem::create_symlink(files / "input.in", files / "link.in");
+    std::filesystem::create_symlink(files / "judge.ans", files / "link.ans");
+    shell_result result = run_shell(call(validator, files, "link.in", "link.ans", "feedback") +
+                                        "/ < " + quoted(files / "team.out"),
+                                    files.directory);
+    EXPECT_EQ(result.exit_status, 42) << result.standard_error;
+  }
+  for (const build& checker : testlib_checkers) {
+    SCOPED_TRACE(checker.name);
+    judging_files files(problem, accepted_answer);
+    ASSERT_EQ(mkfifo((files / "pipe.out").c_str(), 0600), 0);
+    shell_result result =
+        run_shell(call(checker, files, "input.in", "pipe.out", "judge.ans"), files.directory);
+    EXPECT_EQ(result.exit_status, 2) << result.standard_error;
   }
 }
 

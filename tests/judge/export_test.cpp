@@ -153,24 +153,30 @@ TEST(Export, EachOptionFillsItsFieldOfTheFormat) {
   struct row {
     const char* name;
     std::vector<std::string> options;
-    std::string problem_yaml;              // parsed, without the uuid
-    std::string timelimit;                 // the file .timelimit, "" when absent
-    std::string testdata_yaml;             // parsed, "" when absent
+    std::string problem_yaml;  // parsed, without the uuid
+    std::string timelimit;     // the file .timelimit, "" when absent
   } rows[] = {
-      {"legacy, nothing given", {}, R"({"name": "korlane", "problem_format_version": "legacy", "validation": "custom"})", "", ""},
+      {"legacy, nothing given",
+       {},
+       R"({"name": "korlane", "problem_format_version": "legacy", "validation": "custom"})",
+       ""},
       {"legacy, everything given",
        {"--name", "Korlane's Roster", "--author", "Ann", "--author", "Bob", "--license", "cc by-sa",
         "--rights-owner", "The Judges", "--time-limit", "1.5", "--keep-lf"},
-       R"({"author": "Ann, Bob", "license": "cc by-sa", "name": "Korlane's Roster", "problem_format_version": "legacy", "rights_owner": "The Judges", "validation": "custom", "validator_flags": "keep_lf"})",
-       "1.5\n", ""},
+       R"({"author": "Ann, Bob", "license": "cc by-sa", "name": "Korlane's Roster", )"
+       R"("problem_format_version": "legacy", "rights_owner": "The Judges", "validation": "custom"})",
+       "1.5\n"},
       {"2023-07, nothing given",
        {"--format", "2023-07"},
-       R"({"name": "korlane", "problem_format_version": "2023-07-draft", "type": "pass-fail"})", "", ""},
+       R"({"name": "korlane", "problem_format_version": "2023-07-draft", "type": "pass-fail"})",
+       ""},
       {"2023-07, everything given",
        {"--format=2023-07", "--name=Korlane's Roster", "--author=Ann", "--author", "Bob",
         "--license", "cc by-sa", "--rights-owner", "The Judges", "--time-limit", "2", "--keep-lf"},
-       R"({"credits": {"authors": ["Ann", "Bob"]}, "license": "cc by-sa", "limits": {"time_limit": 2}, "name": "Korlane's Roster", "problem_format_version": "2023-07-draft", "rights_owner": "The Judges", "type": "pass-fail"})",
-       "", R"({"output_validator_flags": "keep_lf"})"},
+       R"({"credits": {"authors": ["Ann", "Bob"]}, "license": "cc by-sa", "limits": {"time_limit": 2}, )"
+       R"("name": "Korlane's Roster", "problem_format_version": "2023-07-draft", )"
+       R"("rights_owner": "The Judges", "type": "pass-fail"})",
+       ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -188,9 +194,7 @@ TEST(Export, EachOptionFillsItsFieldOfTheFormat) {
     EXPECT_EQ(parsed_yaml(work.path() / "without_uuid.yaml"), r.problem_yaml + "\n");
     EXPECT_EQ(fs::exists(package / ".timelimit") ? read_file(package / ".timelimit") : "",
               r.timelimit);
-    fs::path testdata = package / "data" / "testdata.yaml";
-    EXPECT_EQ(fs::exists(testdata) ? parsed_yaml(testdata) : "",
-              r.testdata_yaml.empty() ? "" : r.testdata_yaml + "\n");
+    EXPECT_FALSE(fs::exists(package / "data" / "testdata.yaml"));
   }
 }
 
@@ -211,6 +215,9 @@ TEST(Export, WritesEveryNameAsValidYamlAndRefusesUnprintableOnes) {
       {"delete", "A\x7F", 2},
       {"a byte that is not UTF-8", "A\xFF", 2},
       {"an encoded surrogate", "A\xED\xA0\x80", 2},
+      {"U+FFFE, which YAML refuses", "A\xEF\xBF\xBE", 2},
+      {"a C1 control, U+0085", "A\xC2\x85", 2},
+      {"a paragraph separator, U+2029, a line break to YAML", "A\xE2\x80\xA9 B", 2},
   };
   for (const format_row& format : formats) {
     for (const row& r : rows) {
@@ -417,6 +424,23 @@ TEST(Export, TheZipArchiveHoldsThePackageAtItsRoot) {
     got.insert(lines.substr(start, end - start));
   EXPECT_EQ(got, expected) << lines;
   EXPECT_EQ(lines.rfind("problem.yaml ", 0), 0u);
+
+  // DOMjudge's import takes every entry that begins with "output_validators/"
+  // or "output_validator" as the validator: they must share the folder of
+  // the first, and it flattens them to their base names.
+  std::vector<std::string> validator_entries;
+  for (const std::string& row : got) {
+    std::string name = row.substr(0, row.find(' '));
+    if (name.rfind("output_validators/", 0) == 0 || name.rfind("output_validator", 0) == 0)
+      validator_entries.push_back(name);
+  }
+  ASSERT_FALSE(validator_entries.empty());
+  std::string folder = validator_entries[0].substr(0, validator_entries[0].rfind('/') + 1);
+  std::set<std::string> base_names;
+  for (const std::string& name : validator_entries) {
+    EXPECT_EQ(name.rfind(folder, 0), 0u) << name;
+    EXPECT_TRUE(base_names.insert(name.substr(name.rfind('/') + 1)).second) << name;
+  }
 }
 
 // A judgehost unpacks the validator folder as its own unprivileged user and
@@ -426,19 +450,28 @@ class BuiltValidators : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     work_ = new scratch_directory;
-    fs::path package = work_->path() / "korlane";
-    ASSERT_EQ(export_package({example_set.string(), package.string()}, work_->path()).exit_status,
-              0);
-    for (const char* folder : {"output_validators/korlane", "input_validators/korlane"}) {
-      fs::path copy = work_->path() / fs::path(folder).parent_path().filename();
-      fs::copy(package / folder, copy);
-      std::string as_user = "./build";
-      if (geteuid() == 0) {
-        ASSERT_EQ(shell("chown -R nobody " + quoted(work_->path()), work_->path()).exit_status, 0);
-        as_user = "su nobody -s /bin/sh -c ./build";
+    struct built {
+      const char* package;
+      std::vector<std::string> options;
+      const char* folder;
+    } folders[] = {{"korlane", {}, "output_validators/korlane"},
+                   {"korlane", {}, "input_validators/korlane"},
+                   {"keeplf", {"--keep-lf"}, "output_validators/korlane"}};
+    std::string owner = geteuid() == 0 ? "chown -R nobody . && " : "";
+    std::string as_user = geteuid() == 0 ? "su nobody -s /bin/sh -c ./build" : "./build";
+    for (const built& b : folders) {
+      fs::path package = work_->path() / b.package;
+      if (!fs::exists(package)) {
+        std::vector<std::string> arguments = {example_set.string(), package.string()};
+        arguments.insert(arguments.end(), b.options.begin(), b.options.end());
+        ASSERT_EQ(export_package(arguments, work_->path()).exit_status, 0);
       }
-      auto built = shell(as_user + " 2>&1", copy);
-      ASSERT_EQ(built.exit_status, 0) << built.standard_output;
+      fs::path copy = work_->path() / (std::string(b.package) + "-" +
+                                       fs::path(b.folder).parent_path().filename().string());
+      fs::copy(package / b.folder, copy);
+      auto built_result = shell(owner + "cd " + quoted(copy) + " && " + as_user + " 2>&1",
+                                work_->path());
+      ASSERT_EQ(built_result.exit_status, 0) << built_result.standard_output;
       ASSERT_TRUE(fs::exists(copy / "run"));
     }
   }
@@ -446,8 +479,9 @@ class BuiltValidators : public testing::Test {
     delete work_;
     work_ = nullptr;
   }
-  static fs::path output_validator() { return work_->path() / "output_validators" / "run"; }
-  static fs::path input_validator() { return work_->path() / "input_validators" / "run"; }
+  static fs::path output_validator() { return work_->path() / "korlane-output_validators" / "run"; }
+  static fs::path input_validator() { return work_->path() / "korlane-input_validators" / "run"; }
+  static fs::path keep_lf_validator() { return work_->path() / "keeplf-output_validators" / "run"; }
   static scratch_directory* work_;
 };
 
@@ -467,6 +501,21 @@ TEST_F(BuiltValidators, TheOutputValidatorJudgesTheBundledAnswers) {
                         feedback.path());
     EXPECT_EQ(judged.exit_status, exit_status);
     EXPECT_TRUE(feedback.contains("judgemessage.txt"));
+  }
+}
+
+// A team output with LF line ends is accepted, unless the package was
+// exported with --keep-lf.
+TEST_F(BuiltValidators, TheOrganisersChoiceOfLineEndsIsCompiledIn) {
+  scratch_directory feedback;
+  feedback.write("team.out", "2\nAnn 10\nCy 30\n40\n");
+  for (auto [validator, exit_status] : {std::pair{output_validator(), 42}, {keep_lf_validator(), 43}}) {
+    SCOPED_TRACE(validator.string());
+    auto judged = shell(quoted(validator) + " " + quoted(example_set / "3.in") + " " +
+                            quoted(example_set / "3.ans") + " " + quoted(feedback.path()) +
+                            "/ < team.out",
+                        feedback.path());
+    EXPECT_EQ(judged.exit_status, exit_status);
   }
 }
 

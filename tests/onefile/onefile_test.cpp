@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checker_cases.h"
 #include "crlf_lines.h"
 #include "program_run.h"
 #include "scratch_directory.h"
@@ -65,6 +66,7 @@ const checker_case cases[] = {
     {"a malformed number in the problem input", roster + crlf({"3 7", "5 x7", "0 0"}), cy_eve,
      cy_eve, 3},
     {"a malformed reference count", problem, cy_eve, crlf({"2O", "x", "x", "80"}), 3},
+    {"a malformed reference total", problem, cy_eve, crlf({"2", "x", "x", "8O"}), 3},
     {"a roster above 100", crlf({"1000", "101"}), cy_eve, cy_eve, 3},
 };
 
@@ -132,6 +134,18 @@ TEST(OneFileChecker, TheCmsManagerRunsAloneInItsDirectory) {
   EXPECT_EQ(left, (std::set<std::string>{"checker", "input.txt", "correct_output.txt", "output",
                                          "stderr.txt"}));
 }
+
+// The checker's code as the one-file builds embed it, built as a program of
+// its own: every row of the checker's case table gives the very same exit
+// status and standard output as the checker.
+class OneFileCheckerCode : public testing::TestWithParam<checker_cases::table> {};
+
+TEST_P(OneFileCheckerCode, PassesTheCheckersCaseTable) {
+  testing_support::run_cases(ONEFILE_CHECKER_EXPLAIN, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneFileCheckerCode, testing::ValuesIn(checker_cases::tables()),
+                         [](const auto& test) { return test.param.name; });
 
 // What Polygon does with it: one file, compiled alone.
 TEST(OneFileChecker, TheTestlibSourceCompilesAloneWithGxx) {
