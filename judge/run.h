@@ -4,13 +4,14 @@
 //   judge run TESTSET [options] -- PROGRAM [ARGUMENTS...]
 //   judge run TESTSET [options] --answers DIR
 //
-// Each test gets a fresh scratch directory. The program runs in its "run"
-// subdirectory, which holds the problem input as "korlane.in" and, linked to
-// it, "KORLANE.IN"; it must write its answer there as "korlane.out" (the name
-// is matched without regard to letter case). With --stdio it gets the
-// problem input on standard input instead and its standard output is the
-// answer. The checker then runs in a separate "check" subdirectory, so
-// nothing the program left can reach it.
+// Each test is judged by judge_test (judge_test.h) in empty directories of
+// the run's scratch space (scratch_tests.h). The program runs in a directory
+// that holds the problem input as "korlane.in" and, linked to it,
+// "KORLANE.IN"; it must write its answer there as "korlane.out" (the name is
+// matched without regard to letter case). With --stdio it gets the problem
+// input on standard input instead and its standard output is the answer.
+// The checker then runs in a directory of its own, made once the program is
+// gone, so nothing the program left can reach it.
 //
 // Verdicts: AC, WA, PE and JE from the checker (checker_run.h); TLE when the
 // CPU-time or the wall-clock limit was exceeded; MLE when a memory limit was

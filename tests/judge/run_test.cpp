@@ -708,11 +708,19 @@ TEST(JudgeRun, TheTableShowsTheLastLineOfStandardErrorAndTheJsonAllOfIt) {
 
 TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
   scratch_directory scratch;
-  write_solo_set(scratch, "set", 2);
+  write_solo_set(scratch, "set", 3);
   scratch.write("set/1.out", solo_reference);
+  ASSERT_EQ(mkfifo((scratch.path() / "set" / "3.out").c_str(), 0644), 0);
   judge_result result = run_judge(scratch, {"set", "--answers", "set"});
-  EXPECT_EQ(result.rows, numbered({"AC", "PE"})) << result.output;
-  EXPECT_NE(row_text(result, 2).find("set/2.out"), std::string::npos) << result.output;
+  EXPECT_EQ(result.rows, numbered({"AC", "PE", "PE"})) << result.output;
+  EXPECT_NE(row_text(result, 2).find("no answer: set/2.out: cannot be opened"), std::string::npos)
+      << result.output;
+  EXPECT_NE(row_text(result, 3).find("no answer: set/3.out: a FIFO, not a regular file"),
+            std::string::npos)
+      << result.output;
+  fs::remove(scratch.path() / "set" / "3.out");
+  fs::remove(scratch.path() / "set" / "3.in");
+  fs::remove(scratch.path() / "set" / "3.ans");
 
   scratch.write("set/00000000002.in", solo_input);
   fs::remove(scratch.path() / "set" / "2.in");
