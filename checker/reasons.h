@@ -29,6 +29,7 @@
 #include "io_status.h"
 #include "program.h"
 #include "text_file.h"
+#include "verdict_status.h"
 
 namespace checker {
 
@@ -60,10 +61,6 @@ struct reading {
   step what;
   std::int16_t item = 0;
 };
-
-// Exit statuses: the verdict.
-inline constexpr std::uint16_t accepted = 5;
-inline constexpr std::uint16_t rejected = 2;
 
 // The rejections, one for each test that can fail.
 enum class cause : std::uint8_t {

@@ -13,6 +13,7 @@
 #include "error_stop_line.h"
 #include "process.h"
 #include "test_set.h"
+#include "verdict_status.h"
 
 namespace judge {
 namespace {
@@ -150,12 +151,12 @@ checker_outcome judge_without_reason(const std::filesystem::path& checker, int t
   outcome.checker_output = first.standard_output;
   outcome.exit_status = first.exit_status;
   bool error_stop = error_stop_number(first.standard_output).has_value();
-  if (!error_stop && first.exit_status == 5) {
+  if (!error_stop && first.exit_status == checker::accepted) {
     outcome.result = verdict::accepted;
     outcome.message = "accepted";
     return outcome;
   }
-  if (!error_stop && first.exit_status == 2) {
+  if (!error_stop && first.exit_status == checker::rejected) {
     outcome.result = verdict::wrong_answer;
     std::string conflicts = join_lines(first.standard_output);
     outcome.message = conflicts.empty() ? "rejected" : "rejected; conflicts: " + conflicts;

@@ -6,6 +6,7 @@
 #include "checker_run.h"
 #include "error_number.h"
 #include "printable.h"
+#include "verdict_status.h"
 
 namespace judge {
 namespace {
@@ -171,8 +172,8 @@ bool agrees(const checker_reason& reason, const checker_run_facts& facts) {
   std::optional<int> stop = error_stop_number(facts.standard_output);
   if (reason.cause == "error-stop") return stop && *stop == reason.error % 1000;
   if (stop) return false;
-  if (reason.cause == "accepted") return facts.exit_status == 5;
-  return is_rejection(reason.cause) && facts.exit_status == 2;
+  if (reason.cause == "accepted") return facts.exit_status == checker::accepted;
+  return is_rejection(reason.cause) && facts.exit_status == checker::rejected;
 }
 
 bool judges_file(const checker_reason& reason) {

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <system_error>
 
 #include "checker_run.h"
+#include "name_lookup.h"
 #include "run_options.h"
 
 namespace judge {
@@ -127,24 +126,16 @@ bool readable_regular_file(int directory, const char* name) {
          opened.st_ino == status.st_ino;
 }
 
-// The answer the program wrote: "korlane.out" in any letter case, the exact
-// lower-case name first, else the first such entry in byte order; only a
-// regular file counts (not a directory, a link or a FIFO of that name).
+// The answer the program wrote, found as the layer finds "korlane.out": the
+// exact name first, else the first entry in byte order that differs from it
+// only in letter case (name_lookup.h); only a regular file counts (not a
+// directory, a link or a FIFO of that name).
 std::optional<std::string> find_answer(int directory) {
-  if (readable_regular_file(directory, "korlane.out")) return "korlane.out";
-  // Only the names that match are kept, so a flood of files costs no memory.
-  std::vector<std::string> candidates;
-  for_each_entry(directory, [&candidates](const char* name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "korlane.out") candidates.push_back(name);
-  });
-  std::sort(candidates.begin(), candidates.end());
-  for (const std::string& name : candidates) {
-    if (readable_regular_file(directory, name.c_str())) return name;
-  }
-  return std::nullopt;
+  std::optional<dos::long_string> found = dos::find_name(directory, "korlane.out");
+  if (!found) return std::nullopt;
+  std::string name(found->view());
+  if (!readable_regular_file(directory, name.c_str())) return std::nullopt;
+  return name;
 }
 
 // A file for the program's standard output, with no name while the program

@@ -13,7 +13,6 @@ namespace judge {
 namespace {
 
 constexpr char end_mark = static_cast<char>(dos::end_of_data);
-constexpr std::size_t longest_token = 32;
 constexpr std::size_t name_bytes_compared = 15;
 constexpr int largest_roster = 100;
 constexpr int most_pair_lines = 99;
@@ -149,9 +148,9 @@ void check_line_ends(std::string_view bytes, fault_list& faults) {
 // A number token as the programs read it, or a fault naming what it is.
 std::optional<std::int32_t> read_token(std::string_view token, std::string_view what,
                                        int line, fault_list& faults) {
-  if (token.size() > longest_token) {
-    faults.add(line, std::string(what) + " \"" + shown(token) +
-                         "\" is longer than 32 bytes, the longest number token");
+  if (token.size() > dos::token_limit) {
+    faults.add(line, std::string(what) + " \"" + shown(token) + "\" is longer than " +
+                         std::to_string(dos::token_limit) + " bytes, the longest number token");
     return std::nullopt;
   }
   std::optional<std::int32_t> value = dos::parse_number_token(token);

@@ -15,6 +15,7 @@
 #include "process.h"
 #include "program_paths.h"
 #include "test_set.h"
+#include "text_bytes.h"
 
 namespace judge {
 namespace {
@@ -58,14 +59,12 @@ std::vector<std::string_view> crlf_lines(std::string_view text) {
   return lines;
 }
 
-bool is_blank(char byte) { return static_cast<unsigned char>(byte) <= 32; }
-
 // The first token of text after any blanks.
 std::string_view first_token(std::string_view text) {
   std::size_t start = 0;
-  while (start < text.size() && is_blank(text[start])) ++start;
+  while (start < text.size() && dos::is_blank(text[start])) ++start;
   std::size_t end = start;
-  while (end < text.size() && !is_blank(text[end])) ++end;
+  while (end < text.size() && !dos::is_blank(text[end])) ++end;
   return text.substr(start, end - start);
 }
 
