@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "lint.h"
+#include "program_paths.h"
+#include "reference_check.h"
 #include "name_uuid.h"
 #include "package_files.h"
 #include "package_metadata.h"
@@ -379,6 +381,14 @@ int export_command(const std::vector<std::string>& arguments) {
   // Every file of the test set is known to be a regular file by now.
   for (const std::string& fault : describe(lint_test_set(options.test_set)))
     std::cerr << "judge export: warning: " << fault << '\n';
+  // A reference the checker does not accept as its own answer would make
+  // every correct submission fail in the judging system.
+  reference_check references = check_references(options.test_set, default_checker_path());
+  for (const lint_fault& warning : references.warnings)
+    std::cerr << "judge export: " << describe(warning) << '\n';
+  if (!references.error.empty())
+    std::cerr << "judge export: warning: the references were not judged: " << references.error
+              << '\n';
 
   write_directory(options.package, package.files(), error);
   if (error.empty() && options.zip) write_zip(*options.zip, package.files(), error);
