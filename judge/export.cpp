@@ -17,6 +17,7 @@
 #include "name_uuid.h"
 #include "package_files.h"
 #include "package_metadata.h"
+#include "problem_layout.h"
 #include "test_set.h"
 #include "zip_writer.h"
 
@@ -26,10 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int written = 0, not_written = 1, usage_error = 2;
-
-// The expected verdicts a package's submissions are sorted by.
-constexpr const char* verdict_folders[] = {"accepted", "wrong_answer", "time_limit_exceeded",
-                                           "run_time_error"};
 
 constexpr const char* help =
     "usage: judge export TESTSET OUTDIR [options]\n"
@@ -241,8 +238,8 @@ class package_builder {
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(root, failure)) {
       std::string name = entry.path().filename().string();
-      bool known = std::find(std::begin(verdict_folders), std::end(verdict_folders), name) !=
-                   std::end(verdict_folders);
+      bool known = std::find(std::begin(submission_folders), std::end(submission_folders),
+                             name) != std::end(submission_folders);
       if (!known || !entry.is_directory()) {
         error_ = entry.path().string() + ": submissions/ may hold only the folders accepted, "
                                          "wrong_answer, time_limit_exceeded and run_time_error";

@@ -120,13 +120,18 @@ std::map<verdict, int> count_verdicts(const std::vector<test_report>& reports) {
 
 std::string table_header() { return "test  verdict    time    memory  message\n"; }
 
-std::string table_row(const test_report& report) {
+std::string message_with_error_line(const test_report& report) {
   constexpr std::size_t most_error_bytes = 200;
   std::string message = report.message;
   std::string error_line = last_line_of(
       report.standard_error_end.empty() ? report.standard_error : report.standard_error_end,
       most_error_bytes);
   if (report.result != verdict::accepted && !error_line.empty()) message += "; stderr: " + error_line;
+  return message;
+}
+
+std::string table_row(const test_report& report) {
+  std::string message = message_with_error_line(report);
   return padded(std::to_string(report.number), 4, true) + "  " +
          padded(std::string(verdict_name(report.result)), 7, false) +
          padded(time_text(report), 7, true) + padded(memory_text(report), 10, true) + "  " +

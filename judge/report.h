@@ -30,6 +30,11 @@ struct test_report {
   std::string standard_error_end;  // its last few KiB, which the first 64 KiB may lack
 };
 
+// The report's message and, for a test not accepted, the last line of the
+// program's standard error that holds more than blanks (at most its last 200
+// bytes): "exit status 1; stderr: ZeroDivisionError: division by zero".
+std::string message_with_error_line(const test_report& report);
+
 // The table: a header, then one row per test: test, verdict, time, memory,
 // message. A test not accepted whose program wrote to standard error shows
 // the last line of it after the message ("; stderr: ..."), at most 200

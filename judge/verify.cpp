@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "report.h"
 #include "run.h"
 #include "run_options.h"
+#include "scratch.h"
 #include "test_set.h"
 #include "verdict.h"
 
@@ -244,18 +244,6 @@ test_set_outcome judge_test_set(const fs::path& test_set, const std::vector<std:
   return {std::move(judged.reports), std::move(judged.error)};
 }
 
-// The last line of a program's standard error that holds more than blanks,
-// at most its last 200 bytes.
-std::string last_line_of(const std::string& text) {
-  constexpr std::size_t most_bytes = 200;
-  std::size_t end = text.find_last_not_of(" \t\r\n");
-  if (end == std::string::npos) return "";
-  std::size_t start = text.find_last_of("\r\n", end);
-  start = start == std::string::npos ? 0 : start + 1;
-  std::string line = text.substr(start, end + 1 - start);
-  return line.size() > most_bytes ? "..." + line.substr(line.size() - most_bytes) : line;
-}
-
 struct submission_outcome {
   std::string got;  // a verdict name, or "CE"
   bool as_expected = false;
@@ -305,11 +293,8 @@ submission_outcome judge_submission(const submission& entry, const std::vector<t
   verdict result = first_failure ? first_failure->result : verdict::accepted;
   outcome.got = verdict_name(result);
   if (first_failure) {
-    outcome.note = first_failure_set + " " + std::to_string(first_failure->number) + ": " +
-                   first_failure->message;
-    std::string error_line = last_line_of(first_failure->standard_error);
-    if (!error_line.empty()) outcome.note += "; stderr: " + error_line;
-    outcome.note = printable(outcome.note);
+    outcome.note = printable(first_failure_set + " " + std::to_string(first_failure->number) +
+                             ": " + message_with_error_line(*first_failure));
   }
   const auto& verdicts = entry.expected->verdicts;
   outcome.as_expected = std::find(verdicts.begin(), verdicts.end(), result) != verdicts.end();
@@ -387,19 +372,13 @@ int verify_command(const std::vector<std::string>& arguments) {
     return 2;
   }
 
-  std::string scratch_pattern = (fs::temp_directory_path() / "judge-verify-XXXXXX").string();
-  if (mkdtemp(scratch_pattern.data()) == nullptr) {
-    std::cerr << "judge verify: cannot make a scratch directory: " << std::strerror(errno) << '\n';
+  // Registered as the run's scratch space, so that a signal removes it too.
+  scratch_space scratch_area;
+  if (!scratch_area.error().empty()) {
+    std::cerr << "judge verify: " << scratch_area.error() << '\n';
     return 2;
   }
-  fs::path scratch = scratch_pattern;
-
-  // A first Ctrl-C ends the submission under test and the verification, which
-  // still removes its scratch directory; a second one ends judge at once.
-  struct sigaction stop_action {};
-  stop_action.sa_handler = [](int) { request_stop(); };
-  stop_action.sa_flags = SA_RESETHAND;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &stop_action, nullptr);
+  const fs::path& scratch = scratch_area.path();
 
   std::size_t label_width = std::string_view("submission").size();
   for (const submission& entry : listed.submissions)
@@ -431,8 +410,7 @@ int verify_command(const std::vector<std::string>& arguments) {
     write_row(label_width, entry.label, entry.expected->shown, outcome.got, slowest, outcome.note);
   }
 
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  scratch_area.remove();
   if (stop_requested()) {
     std::cerr << "judge verify: stopped\n";
     return 130;

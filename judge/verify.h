@@ -45,12 +45,9 @@
 #include <string_view>
 #include <vector>
 
-namespace judge {
+#include "problem_layout.h"
 
-// The folders of PROBLEM/submissions/, one for each expected verdict, in the
-// order verify judges them; a problem's submissions/ holds nothing else.
-inline constexpr std::string_view submission_folders[] = {"accepted", "wrong_answer",
-                                                          "time_limit_exceeded", "run_time_error"};
+namespace judge {
 
 int verify_command(const std::vector<std::string>& arguments);
 
