@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include "printable.h"
+
 namespace judge {
 namespace {
 
@@ -38,21 +40,6 @@ std::string padded(std::string text, std::size_t width, bool right) {
   if (text.size() >= width) return text;
   std::string fill(width - text.size(), ' ');
   return right ? fill + text : text + fill;
-}
-
-// Bytes a report line may show: control bytes and bytes above 126 as \xNN.
-std::string printable(const std::string& text) {
-  std::string shown;
-  for (unsigned char byte : text) {
-    if (byte >= 32 && byte < 127) {
-      shown += static_cast<char>(byte);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
-  return shown;
 }
 
 std::string json_string(const std::string& text) {
