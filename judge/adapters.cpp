@@ -115,46 +115,41 @@ std::string copy_answer(int from, const std::string& from_name, const fs::path& 
   return "";
 }
 
-// Places the answer in area as "answer"; nothing when the answer file does
-// not exist. The reason goes to error when it cannot be placed.
-std::optional<fs::path> place_answer(const adapter_request& request, const scratch_area& area,
-                                     std::string& error) {
+// A file placed in the scratch area: its path (none for an answer that does
+// not exist), or why it could not be placed.
+struct adapter_file {
+  std::optional<fs::path> path;
+  std::string error;
+};
+
+// Places the answer in area as "answer"; no path when the answer file does
+// not exist.
+adapter_file place_answer(const adapter_request& request, const scratch_area& area) {
   fs::path placed = area.path() / "answer";
-  if (!request.answer) {
-    error = copy_answer(0, "the answer on standard input", placed, request.ends);
-    return placed;
-  }
+  if (!request.answer) return {placed, copy_answer(0, "the answer on standard input", placed, request.ends)};
   // Opened without waiting, so that a pipe in its place cannot stall us; an
   // answer that is no regular file is no answer, as in judge run.
   descriptor in(open(request.answer->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (in.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
-  if (in.get() < 0) {
-    error = "cannot open " + request.answer->string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
+  if (in.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
+  if (in.get() < 0)
+    return {std::nullopt, "cannot open " + request.answer->string() + ": " + std::strerror(errno)};
   struct stat status {};
-  if (fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  error = copy_answer(in.get(), request.answer->string(), placed, request.ends);
-  return placed;
+  if (fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  return {placed, copy_answer(in.get(), request.answer->string(), placed, request.ends)};
 }
 
 // Copies one of the judges' files into area as name. The judging system
 // hands them over as it likes, often as symbolic links into its own data;
 // they are read as test files (test_set.h), and the checker gets a plain
-// copy. The reason goes to error when it cannot be read.
-fs::path place_judges_file(const fs::path& from, const scratch_area& area, const char* name,
-                           std::string& error) {
+// copy.
+adapter_file place_judges_file(const fs::path& from, const scratch_area& area, const char* name) {
   fs::path placed = area.path() / name;
-  if (!error.empty()) return placed;
   test_file read = read_test_file(from);
-  if (!read.error.empty()) {
-    error = read.error;
-    return placed;
-  }
+  if (!read.error.empty()) return {std::nullopt, read.error};
   descriptor out(open(placed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.get() < 0 || !write_all(out.get(), read.bytes) || !out.close_now())
-    error = "cannot write " + placed.string() + ": " + std::strerror(errno);
-  return placed;
+    return {std::nullopt, "cannot write " + placed.string() + ": " + std::strerror(errno)};
+  return {placed, ""};
 }
 
 }  // namespace
@@ -166,11 +161,14 @@ checker_outcome judge_for_adapter(const adapter_request& request) {
     outcome.message = area.error();
     return outcome;
   }
-  std::string error;
-  fs::path problem_input = place_judges_file(request.problem_input, area, "input", error);
-  fs::path reference = place_judges_file(request.reference, area, "reference", error);
-  std::optional<fs::path> answer;
-  if (error.empty()) answer = place_answer(request, area, error);
+  adapter_file problem_input = place_judges_file(request.problem_input, area, "input");
+  adapter_file reference = problem_input.error.empty()
+                              ? place_judges_file(request.reference, area, "reference")
+                              : adapter_file{};
+  adapter_file answer = problem_input.error.empty() && reference.error.empty()
+                           ? place_answer(request, area)
+                           : adapter_file{};
+  std::string error = problem_input.error + reference.error + answer.error;
   fs::path directory = area.path() / "check";
   std::error_code failure;
   if (error.empty()) fs::create_directory(directory, failure);
@@ -180,7 +178,7 @@ checker_outcome judge_for_adapter(const adapter_request& request) {
     return outcome;
   }
   return run_checker(default_checker_path(), adapter_test_number,
-                     {problem_input, answer, reference}, directory);
+                     {*problem_input.path, answer.path, *reference.path}, directory);
 }
 
 }  // namespace judge

@@ -205,7 +205,9 @@ void end_group(pid_t group) {
 
 }  // namespace
 
-std::filesystem::path find_program(const std::string& command, std::string& error) {
+found_program find_program(const std::string& command) {
+  found_program found;
+  std::string& error = found.error;
   auto usable = [&error](const std::filesystem::path& candidate) {
     struct stat status {};
     if (stat(candidate.c_str(), &status) != 0) {
@@ -222,14 +224,13 @@ std::filesystem::path find_program(const std::string& command, std::string& erro
     }
     return true;
   };
-  error.clear();
   if (command.empty()) {
     error = "empty program name";
-    return {};
+    return found;
   }
   if (command.find('/') != std::string::npos) {
-    if (usable(command)) return std::filesystem::absolute(command);
-    return {};
+    if (usable(command)) found.path = std::filesystem::absolute(command);
+    return found;
   }
   const char* search_path = std::getenv("PATH");
   std::string entries = search_path != nullptr ? search_path : "/usr/local/bin:/usr/bin:/bin";
@@ -238,12 +239,15 @@ std::filesystem::path find_program(const std::string& command, std::string& erro
     std::size_t end = entries.find(':', start);
     std::string entry = entries.substr(start, end - start);
     std::filesystem::path candidate = std::filesystem::path(entry.empty() ? "." : entry) / command;
-    if (usable(candidate)) return std::filesystem::absolute(candidate);
+    if (usable(candidate)) {
+      found.path = std::filesystem::absolute(candidate);
+      return found;
+    }
     if (end == std::string::npos) break;
     start = end + 1;
   }
   error = "no such program in PATH";
-  return {};
+  return found;
 }
 
 process_result run_process(const std::vector<std::string>& command,
@@ -263,7 +267,9 @@ process_result run_process(const std::vector<std::string>& command,
   // is searched for in PATH.
   bool is_path = command[0].find('/') != std::string::npos;
   std::error_code no_directory;
-  std::filesystem::path program = !is_path ? find_program(command[0], result.start_error)
+  found_program searched = is_path ? found_program{} : find_program(command[0]);
+  result.start_error = searched.error;
+  std::filesystem::path program = !is_path ? searched.path
                                   : command[0].front() == '/'
                                       ? std::filesystem::path(command[0])
                                       : std::filesystem::absolute(command[0], no_directory);
@@ -370,9 +376,9 @@ process_result run_process(const std::vector<std::string>& command,
 
   if (plan.failure != 0) {
     result.ending = process_ending::failed_to_start;
-    std::string reason;
-    if (!is_path || !find_program(command[0], reason).empty()) reason = std::strerror(plan.failure);
-    result.start_error = reason;
+    found_program looked_at = is_path ? find_program(command[0]) : found_program{};
+    result.start_error = !is_path || !looked_at.path.empty() ? std::strerror(plan.failure)
+                                                             : looked_at.error;
   } else if (limit_hit) {
     result.ending = *limit_hit;
   } else if (WIFSIGNALED(status)) {

@@ -102,9 +102,13 @@ process_result run_process(const std::vector<std::string>& command,
                            const std::filesystem::path& directory, const process_limits& limits,
                            const process_streams& streams = {});
 
-// The path that command would start, or an empty path with the reason in
-// error when there is no such program or it cannot be executed.
-std::filesystem::path find_program(const std::string& command, std::string& error);
+// The program a command would start: its path, or an empty path with the
+// reason in error when there is no such program or it cannot be executed.
+struct found_program {
+  std::filesystem::path path;
+  std::string error;
+};
+found_program find_program(const std::string& command);
 
 // Kills every process group still running under run_process.
 // Async-signal-safe.

@@ -103,9 +103,9 @@ test_set_run judge_test_set(const run_options& options,
     result.error = "test set " + options.test_set.string() + " holds no tests (<n>.in with <n>.ans)";
     return result;
   }
-  std::string error;
-  if (find_program(options.checker.string(), error).empty()) {
-    result.error = "checker " + options.checker.string() + ": " + error +
+  found_program checker = find_program(options.checker.string());
+  if (checker.path.empty()) {
+    result.error = "checker " + options.checker.string() + ": " + checker.error +
                    " (give its path with --checker)";
     return result;
   }
@@ -201,9 +201,10 @@ int run_command(const std::vector<std::string>& arguments) {
     for (const std::string& warning : warnings) std::cerr << warning << '\n';
     warnings.clear();
   };
-  std::string error;
-  if (!options.answers && find_program(options.program[0], error).empty()) {
-    std::cerr << "judge run: cannot start " << options.program[0] << ": " << error
+  found_program program =
+      options.answers ? found_program{} : find_program(options.program[0]);
+  if (!options.answers && program.path.empty()) {
+    std::cerr << "judge run: cannot start " << options.program[0] << ": " << program.error
               << "; every test is RTE\n";
   }
 
