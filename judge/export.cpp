@@ -276,9 +276,9 @@ class package_builder {
   std::string error_;
 };
 
-// Writes the package's files under directory. The reason goes to error.
-void write_directory(const fs::path& directory, const std::vector<package_file>& files,
-                     std::string& error) {
+// Writes the package's files under directory; gives the reason it could not,
+// empty when it could.
+std::string write_directory(const fs::path& directory, const std::vector<package_file>& files) {
   for (const package_file& file : files) {
     fs::path path = directory / file.path;
     std::error_code failure;
@@ -286,27 +286,23 @@ void write_directory(const fs::path& directory, const std::vector<package_file>&
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file.bytes;
     out.close();
-    if (failure || !out) {
-      error = "cannot write " + path.string();
-      return;
-    }
+    if (failure || !out) return "cannot write " + path.string();
     if (file.executable) {
       fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                       fs::perm_options::add, failure);
-      if (failure) {
-        error = "cannot make " + path.string() + " executable: " + failure.message();
-        return;
-      }
+      if (failure) return "cannot make " + path.string() + " executable: " + failure.message();
     }
   }
+  return "";
 }
 
-void write_zip(const fs::path& archive, const std::vector<package_file>& files,
-               std::string& error) {
+// Writes the package's files as a ZIP archive; gives the reason it could not,
+// empty when it could.
+std::string write_zip(const fs::path& archive, const std::vector<package_file>& files) {
   zip_writer zip(archive);
   for (const package_file& file : files) zip.add(file.path, file.bytes, file.executable);
   zip.finish();
-  error = zip.error();
+  return zip.error();
 }
 
 int usage(const std::string& message) {
@@ -337,7 +333,6 @@ int export_command(const std::vector<std::string>& arguments) {
   if (existed && !(fs::is_directory(options.package) && fs::is_empty(options.package)))
     return usage(options.package.string() + " exists and is not an empty directory");
 
-  std::string error;
   test_set_listing listing = list_test_set(options.test_set);
   if (!listing.error.empty()) return fail(listing.error);
   const std::vector<test_case>* tests = &listing.tests;
@@ -387,8 +382,8 @@ int export_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge export: warning: the references were not judged: " << references.error
               << '\n';
 
-  write_directory(options.package, package.files(), error);
-  if (error.empty() && options.zip) write_zip(*options.zip, package.files(), error);
+  std::string error = write_directory(options.package, package.files());
+  if (error.empty() && options.zip) error = write_zip(*options.zip, package.files());
   if (!error.empty()) {
     // Nothing half-written is left: the directory was empty or did not exist.
     if (!existed) fs::remove_all(options.package, failure);
