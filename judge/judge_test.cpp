@@ -265,12 +265,11 @@ test_report judge_test(const test_case& test, const test_settings& settings,
     return *failed;
   }
 
-  std::string error;
-  std::filesystem::path check_directory = directories.checker_directory(test.number, error);
-  if (check_directory.empty()) {
-    report.message = error;
+  test_directories::checker_place check = directories.checker_directory(test.number);
+  if (check.path.empty()) {
+    report.message = check.error;
   } else {
-    checker_outcome judged = run_checker(settings.checker, test.number, files, check_directory);
+    checker_outcome judged = run_checker(settings.checker, test.number, files, check.path);
     report.result = judged.result;
     report.message = judged.message;
     report.checker_output = judged.checker_output;

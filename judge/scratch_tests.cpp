@@ -123,8 +123,7 @@ bool test_directories::checker_directory_reusable() const {
   return checker_ >= 0 && clean_directory(space_.descriptor(), checker_name_, checker_);
 }
 
-std::filesystem::path test_directories::checker_directory(int number, std::string& error) {
-  error.clear();
+test_directories::checker_place test_directories::checker_directory(int number) {
   number_ = number;
   int parent = space_.descriptor();
   if (space_.kept()) {
@@ -151,15 +150,14 @@ std::filesystem::path test_directories::checker_directory(int number, std::strin
   if (checker_ < 0 && parent >= 0)
     checker_ = make_random_directory(parent, "check-", checker_name_);
   if (checker_ < 0) {
-    error = "cannot make the checker's directory in " + space_.path().string() + ": " +
-            std::strerror(errno);
-    return {};
+    return {{}, "cannot make the checker's directory in " + space_.path().string() + ": " +
+                    std::strerror(errno)};
   }
   std::filesystem::path path = space_.path();
   if (space_.kept()) path /= worker_name_;
   // Where no program runs, nothing can have moved the space around it.
-  if (!programs_run_) return path / checker_name_;
-  return path_of(checker_, path / checker_name_);
+  if (!programs_run_) return {path / checker_name_, ""};
+  return {path_of(checker_, path / checker_name_), ""};
 }
 
 void test_directories::finish_test() {

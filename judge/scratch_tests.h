@@ -54,8 +54,12 @@ class test_directories {
   void program_gone();
 
   // A fresh empty directory for the checker of test number, under a name
-  // made now; empty path with error set when none can be made.
-  std::filesystem::path checker_directory(int number, std::string& error);
+  // made now: its path, or an empty path and the reason none could be made.
+  struct checker_place {
+    std::filesystem::path path;
+    std::string error;
+  };
+  checker_place checker_directory(int number);
 
   // After the verdict: frees what the test used (unless kept), so that the
   // next test finds clean directories.
