@@ -29,97 +29,6 @@ std::string describe_stop_line(const std::string& output) {
          std::string(dos::error_meaning(static_cast<std::uint16_t>(error.value_or(0)))) + ")";
 }
 
-// A file laid out for the checker; error is empty on success.
-struct placed_file {
-  std::string error;
-  bool source_unusable = false;  // the source is missing or no regular file
-  bool lone_line_feeds = false;  // an LF not behind a CR
-};
-
-// Keeps the first failure of placing to, with the system's reason.
-void fail(placed_file& placed, std::string_view doing, const std::filesystem::path& to) {
-  if (placed.error.empty()) {
-    placed.error =
-        std::string(doing) + " " + to.string() + ": " + std::generic_category().message(errno);
-  }
-}
-
-// A new entry to in the checker's directory, never one that exists already
-// nor through a link; -1 when it cannot be made.
-int create_new(const std::filesystem::path& to, placed_file& placed) {
-  int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (target < 0) fail(placed, "cannot create", to);
-  return target;
-}
-
-void write_all(int target, std::string_view bytes, const std::filesystem::path& to,
-               placed_file& placed) {
-  while (!bytes.empty() && placed.error.empty()) {
-    ssize_t wrote = ::write(target, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) fail(placed, "cannot write", to);
-    if (wrote > 0) bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-}
-
-void close_written(int target, const std::filesystem::path& to, placed_file& placed) {
-  if (::close(target) != 0) fail(placed, "cannot write", to);
-}
-
-// A judges' file: read as every file of a test set is (test_set.h), then
-// written as the new entry to.
-placed_file place_judges_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  placed_file placed;
-  test_file source = read_test_file(from);
-  if (!source.error.empty()) {
-    placed.source_unusable = true;
-    placed.error = source.error;
-    return placed;
-  }
-  int target = create_new(to, placed);
-  if (target < 0) return placed;
-  write_all(target, source.bytes, to, placed);
-  close_written(target, to, placed);
-  return placed;
-}
-
-// The answer, copied to the new entry to. It is the contestant's, so it is
-// opened without following a final symbolic link (which could name the
-// reference) and without waiting (a pipe's open would block), and used only
-// when it is a regular file.
-placed_file place_answer(const std::filesystem::path& from, const std::filesystem::path& to) {
-  placed_file placed;
-  int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat status {};
-  if (source < 0 || ::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
-    int cause = errno;
-    placed.source_unusable = true;
-    placed.error =
-        from.string() + (source >= 0      ? " is not a regular file"
-                         : cause == ELOOP ? " is a symbolic link"
-                                          : ": " + std::generic_category().message(cause));
-    if (source >= 0) ::close(source);
-    return placed;
-  }
-  int target = create_new(to, placed);
-  char bytes[65536];
-  bool after_return = false;
-  while (target >= 0 && placed.error.empty()) {
-    ssize_t got = ::read(source, bytes, sizeof bytes);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(placed, "cannot read", from);
-    if (got <= 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      if (bytes[i] == '\n' && !after_return) placed.lone_line_feeds = true;
-      after_return = bytes[i] == '\r';
-    }
-    write_all(target, std::string_view(bytes, static_cast<std::size_t>(got)), to, placed);
-  }
-  if (target >= 0) close_written(target, to, placed);
-  ::close(source);
-  return placed;
-}
-
 process_result start_checker(const std::filesystem::path& checker, int test_number,
                              const std::filesystem::path& directory) {
   process_limits limits;
@@ -146,7 +55,7 @@ std::string describe_abnormal(const process_result& run) {
 // answer to tell whose file it stopped on.
 checker_outcome judge_without_reason(const std::filesystem::path& checker, int test_number,
                                      const process_result& first, bool answer_placed,
-                                     const std::filesystem::path& directory) {
+                                     checker_workspace& workspace) {
   checker_outcome outcome;
   outcome.checker_output = first.standard_output;
   outcome.exit_status = first.exit_status;
@@ -167,17 +76,12 @@ checker_outcome judge_without_reason(const std::filesystem::path& checker, int t
     return outcome;
   }
 
-  const std::filesystem::path answer = directory / "KORLANE.OUT";
-  std::error_code ignored;
-  std::filesystem::remove(answer, ignored);
-  int empty = ::open(answer.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (empty < 0) {
-    outcome.message =
-        "cannot create " + answer.string() + ": " + std::generic_category().message(errno);
+  std::string emptied = workspace.empty_answer();
+  if (!emptied.empty()) {
+    outcome.message = emptied;
     return outcome;
   }
-  ::close(empty);
-  process_result second = start_checker(checker, test_number, directory);
+  process_result second = start_checker(checker, test_number, workspace.path());
   bool judges_fault = second.ending != process_ending::exited ||
                       error_stop_number(second.standard_output).has_value();
   std::string what = describe_stop_line(first.standard_output);
@@ -311,31 +215,20 @@ std::optional<checker_reason> parse_checker_reason(std::string_view standard_err
 }
 
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
-                            const checker_files& files, const std::filesystem::path& directory) {
+                            const checker_inputs& inputs, checker_workspace& workspace) {
   checker_outcome outcome;
-  placed_file problem_input = place_judges_file(files.problem_input, directory / "KORLANE.IN");
-  placed_file reference =
-      problem_input.error.empty()
-          ? place_judges_file(files.reference,
-                              directory / ("KORLANE" + std::to_string(test_number) + ".OUT"))
-          : placed_file{};
-  for (const placed_file* judges : {&problem_input, &reference}) {
-    if (!judges->error.empty()) {
-      outcome.message = (judges->source_unusable ? "the judges' files: " : "") + judges->error;
-      return outcome;
+  checker_workspace::placed placed = workspace.place(test_number, inputs);
+  if (!placed.error.empty()) {
+    if (placed.answer_unusable) {
+      outcome.result = verdict::presentation_error;
+      outcome.message = "the answer " + placed.error;
+    } else {
+      outcome.message = placed.error;
     }
-  }
-  placed_file answer;
-  if (files.answer) {
-    answer = place_answer(*files.answer, directory / "KORLANE.OUT");
-    if (!answer.error.empty()) {
-      if (answer.source_unusable) outcome.result = verdict::presentation_error;
-      outcome.message = answer.source_unusable ? "the answer " + answer.error : answer.error;
-      return outcome;
-    }
+    return outcome;
   }
 
-  process_result run = start_checker(checker, test_number, directory);
+  process_result run = start_checker(checker, test_number, workspace.path());
   if (run.ending != process_ending::exited) {
     outcome.checker_output = run.standard_output;
     outcome.message = describe_abnormal(run);
@@ -343,19 +236,46 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
   }
   std::optional<checker_reason> reason = parse_checker_reason(run.standard_error);
   if (!reason) {
-    return judge_without_reason(checker, test_number, run, files.answer.has_value(), directory);
+    return judge_without_reason(checker, test_number, run, placed.answer_placed, workspace);
   }
   checker_run_facts facts;
   facts.exit_status = run.exit_status;
   facts.standard_output = run.standard_output;
-  facts.answer_placed = files.answer.has_value();
-  facts.answer_has_lone_line_feeds = answer.lone_line_feeds;
-  facts.directory = directory;
+  facts.answer_placed = placed.answer_placed;
+  facts.answer_has_lone_line_feeds = placed.lone_line_feeds;
+  facts.directory = workspace.path();
   decided_verdict decided = decide_verdict(*reason, facts);
   outcome.result = decided.result;
   outcome.message = decided.message;
   outcome.checker_output = run.standard_output;
   outcome.exit_status = run.exit_status;
+  return outcome;
+}
+
+checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
+                            const checker_files& files, const std::filesystem::path& directory) {
+  checker_outcome outcome;
+  test_file problem_input = read_test_file(files.problem_input);
+  test_file reference = problem_input.error.empty() ? read_test_file(files.reference) : test_file{};
+  for (const test_file* judges : {&problem_input, &reference}) {
+    if (!judges->error.empty()) {
+      outcome.message = "the judges' files: " + judges->error;
+      return outcome;
+    }
+  }
+  int opened = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) {
+    outcome.message =
+        "cannot open " + directory.string() + ": " + std::generic_category().message(errno);
+    return outcome;
+  }
+  checker_inputs inputs{problem_input.bytes, reference.bytes, {}};
+  if (files.answer) inputs.answer = *files.answer;
+  checker_workspace workspace;
+  workspace.use(opened, directory);
+  outcome = run_checker(checker, test_number, inputs, workspace);
+  workspace.forget();
+  ::close(opened);
   return outcome;
 }
 

@@ -3,14 +3,14 @@
 // The checker reads fixed names in its current directory: the problem input
 // "KORLANE.IN", the answer "KORLANE.OUT" and the reference answer
 // "KORLANE<n>.OUT" for its first argument n. run_checker lays the three files
-// out under these names in a fresh directory, starts the checker there with
-// the test number, and maps what it did to a verdict.
+// out under these names in its workspace (checker_workspace.h), starts the
+// checker there with the test number, and maps what it did to a verdict.
 //
-// The files are placed safely: each source must be a regular file (no
-// symbolic link, no device or pipe, which is never waited on), and each copy
-// is created new in the directory, never through an existing entry. An answer
+// The judges' files come as bytes read as test files are (test_set.h); the
+// contestant's answer as bytes or as a file that must be a regular file (no
+// symbolic link, no device or pipe, which is never waited on). An answer
 // that is missing or no regular file is the contestant's: PE. A judges' file
-// that cannot be placed is JE.
+// that cannot be read or placed is JE.
 //
 // The checker run by default, checker-explain, tells on standard error why
 // it ended its run (checker/reasons.h); the verdict and its message follow
@@ -40,6 +40,7 @@
 #include <string_view>
 
 #include "checker_verdict.h"
+#include "checker_workspace.h"
 #include "verdict.h"
 
 namespace judge {
@@ -51,16 +52,19 @@ struct checker_outcome {
   int exit_status = -1;                   // of the first checker run
 };
 
+// Judges the answer of inputs for test number test_number with the checker
+// binary in workspace, where its files are left. Safe to call from several
+// threads at once, each with a workspace of its own.
+checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
+                            const checker_inputs& inputs, checker_workspace& workspace);
+
+// The same with each file given by its path, in directory, which must exist
+// and be empty, made by the caller; the files are left there.
 struct checker_files {
   std::filesystem::path problem_input;
   std::optional<std::filesystem::path> answer;  // none: no answer was written
   std::filesystem::path reference;
 };
-
-// Judges files.answer for test number test_number with the checker binary.
-// directory must exist and be empty, made by the caller; the files are
-// copied into it and are left there. Safe to call from several threads at
-// once.
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory);
 

@@ -95,13 +95,11 @@ std::optional<test_report> program_failure(const process_result& run,
 
 // Places the problem input in the program's directory as korlane.in, with
 // KORLANE.IN as a second name of the same file.
-std::string place_problem_input(const std::filesystem::path& source, int directory) {
-  test_file input = read_test_file(source);
-  if (!input.error.empty()) return input.error;
+std::string place_problem_input(std::string_view bytes, int directory) {
   descriptor out(
       openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.get() < 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
-  if (!write_all(out.get(), input.bytes)) {
+  if (!write_all(out.get(), bytes)) {
     return std::string("cannot place the problem input: ") + std::strerror(errno);
   }
   if (linkat(directory, "korlane.in", directory, "KORLANE.IN", 0) != 0) {
@@ -178,12 +176,13 @@ void write_kept_file(int directory, const char* name, const std::string& bytes) 
 
 // Runs the program of settings for test in its directory; the report of how
 // it ran, and its answer's path in files unless it failed.
-std::optional<test_report> run_program(const test_case& test, const test_settings& settings,
-                                       test_directories& directories, checker_files& files,
+std::optional<test_report> run_program(const test_case& test, const test_files& files,
+                                       const test_settings& settings,
+                                       test_directories& directories, checker_inputs& inputs,
                                        test_report& report) {
   std::string error = directories.prepare_program_directory(test.number);
   if (error.empty())
-    error = place_problem_input(test.problem_input, directories.program_descriptor());
+    error = place_problem_input(files.problem_input.bytes, directories.program_descriptor());
   if (!error.empty()) {
     report.message = error;
     return report;
@@ -233,48 +232,46 @@ std::optional<test_report> run_program(const test_case& test, const test_setting
           std::string("cannot keep the program's standard output: ") + std::strerror(errno);
       return report;
     }
-    files.answer = directories.worker_path() / "stdout";
+    inputs.answer = directories.worker_path() / "stdout";
   } else if (std::optional<std::string> answer = find_answer(program_directory)) {
-    files.answer = path_of(program_directory, directories.program_path()) / *answer;
+    inputs.answer = path_of(program_directory, directories.program_path()) / *answer;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-test_report judge_test(const test_case& test, const test_settings& settings,
-                       test_directories& directories) {
+test_report judge_test(const test_case& test, const test_files& files,
+                       const test_settings& settings, test_directories& directories) {
   test_report report;
   report.number = test.number;
-  std::string number = std::to_string(test.number);
-  if (!test.fault.empty()) {
+  if (!files.fault.empty()) {
     report.result = verdict::judge_error;
-    report.message = test.fault;
+    report.message = files.fault;
     return report;
   }
 
-  checker_files files{test.problem_input, std::nullopt, test.reference};
-  std::string answer_fault;
+  checker_inputs inputs{files.problem_input.bytes, files.reference.bytes, {}};
+  test_file given_answer;
   if (settings.answers) {
-    std::filesystem::path answer = *settings.answers / (number + ".out");
-    answer_fault = test_file_fault(answer);
-    if (answer_fault.empty()) files.answer = answer;
+    given_answer = read_test_file(*settings.answers / (std::to_string(test.number) + ".out"));
+    if (given_answer.error.empty()) inputs.answer = std::string_view(given_answer.bytes);
   } else if (std::optional<test_report> failed =
-                 run_program(test, settings, directories, files, report)) {
+                 run_program(test, files, settings, directories, inputs, report)) {
     directories.finish_test();
     return *failed;
   }
 
   test_directories::checker_place check = directories.checker_directory(test.number);
-  if (check.path.empty()) {
+  if (check.workspace == nullptr) {
     report.message = check.error;
   } else {
-    checker_outcome judged = run_checker(settings.checker, test.number, files, check.path);
+    checker_outcome judged = run_checker(settings.checker, test.number, inputs, *check.workspace);
     report.result = judged.result;
     report.message = judged.message;
     report.checker_output = judged.checker_output;
-    if (!answer_fault.empty() && judged.result == verdict::presentation_error) {
-      report.message = "no answer: " + answer_fault;
+    if (!given_answer.error.empty() && judged.result == verdict::presentation_error) {
+      report.message = "no answer: " + given_answer.error;
     }
   }
   directories.finish_test();

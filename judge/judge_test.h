@@ -31,9 +31,10 @@ struct test_settings {
   bool stdio = false;
 };
 
-// Judges one test in directories, which the test leaves clean for the next
-// (or, when the scratch space is kept, as they were). Safe to call from
-// several threads at once, each with directories of its own.
+// Judges one test, whose files read_test_files gave, in directories, which
+// the test leaves clean for the next (or, when the scratch space is kept, as
+// they were). Safe to call from several threads at once, each with
+// directories of its own.
 //
 // The steps: the problem input is placed in the program's directory; the
 // program runs there and is reaped with its whole group; its answer is
@@ -43,7 +44,7 @@ struct test_settings {
 // the directories are freed. With a kept scratch space, the program's
 // standard output and standard error are kept as the files "stdout" and
 // "stderr" beside its directory.
-test_report judge_test(const test_case& test, const test_settings& settings,
-                       test_directories& directories);
+test_report judge_test(const test_case& test, const test_files& files,
+                       const test_settings& settings, test_directories& directories);
 
 }  // namespace judge

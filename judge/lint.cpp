@@ -365,8 +365,8 @@ using file_check = file_lint (*)(const std::filesystem::path&, std::string_view)
 
 // One file of the test set: its faults, or the one fault of not being
 // readable as a test file.
-file_lint check_file(const std::filesystem::path& file, file_check check) {
-  test_file content = read_test_file(file);
+file_lint check_file(const std::filesystem::path& file, const test_file& content,
+                     file_check check) {
   if (content.error.empty()) return check(file, content.bytes);
   // The reason follows the file's name, which the fault names already.
   std::string prefix = file.string() + ": ";
@@ -381,9 +381,32 @@ file_lint missing(const std::filesystem::path& file, const std::string& what) {
 
 }  // namespace
 
+std::vector<file_lint> lint_test(const std::filesystem::path& directory, const test_case& test,
+                                 const test_files& files) {
+  std::string number = std::to_string(test.number);
+  std::vector<file_lint> faults;
+  for (file_lint file :
+       {test.problem_input.empty()
+            ? missing(directory / (number + ".in"), "problem input")
+            : check_file(test.problem_input, files.problem_input, lint_problem_input),
+        test.reference.empty()
+            ? missing(directory / (number + ".ans"), "reference answer")
+            : check_file(test.reference, files.reference, lint_reference_answer)}) {
+    if (file.fault_count > 0) faults.push_back(std::move(file));
+  }
+  return faults;
+}
+
+void add_test_lint(test_set_lint& lint, std::vector<file_lint> test_faults) {
+  for (file_lint& file : test_faults) {
+    lint.fault_count += file.fault_count;
+    lint.files.push_back(std::move(file));
+  }
+}
+
 test_set_lint lint_test_set(const std::filesystem::path& directory) {
   test_set_lint lint;
-  test_set_listing listing = list_test_set(directory);
+  test_set_listing listing = list_test_set(directory, file_faults::left_to_reader);
   if (!listing.error.empty()) {
     lint.error = listing.error;
     return lint;
@@ -392,17 +415,8 @@ test_set_lint lint_test_set(const std::filesystem::path& directory) {
     lint.error = directory.string() + " holds no tests (files <n>.in and <n>.ans)";
     return lint;
   }
-  auto add = [&lint](file_lint file) {
-    if (file.fault_count == 0) return;
-    lint.fault_count += file.fault_count;
-    lint.files.push_back(std::move(file));
-  };
   for (const test_case& test : listing.tests) {
-    std::string number = std::to_string(test.number);
-    add(test.problem_input.empty() ? missing(directory / (number + ".in"), "problem input")
-                                   : check_file(test.problem_input, lint_problem_input));
-    add(test.reference.empty() ? missing(directory / (number + ".ans"), "reference answer")
-                               : check_file(test.reference, lint_reference_answer));
+    add_test_lint(lint, lint_test(directory, test, read_test_files(test)));
   }
   return lint;
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "test_set.h"
+
 namespace judge {
 
 // One layout fault: the file, the line it is on (from 1; 0 when it concerns
@@ -61,6 +63,15 @@ struct test_set_lint {
 // directory, test by test in numeric order. A missing file, and one that
 // cannot be read as a test file (test_set.h), are faults of their own.
 test_set_lint lint_test_set(const std::filesystem::path& directory);
+
+// The same for one test of the test set in directory, from its files as
+// read_test_files gave them: each of its two files that has a fault, problem
+// input first.
+std::vector<file_lint> lint_test(const std::filesystem::path& directory, const test_case& test,
+                                 const test_files& files);
+
+// Adds the faults of one test, as lint_test gives them, to a whole lint.
+void add_test_lint(test_set_lint& lint, std::vector<file_lint> test_faults);
 
 // The lines that show the faults kept: one per fault, and for a file with
 // more faults than were kept, a line saying how many more it has.

@@ -65,11 +65,9 @@ class table_output {
 };
 
 // The lint of the test set, as warnings: the run goes on, since a test set
-// may hold faults on purpose. A test set that cannot be listed is left to
-// the run to report.
-std::vector<std::string> layout_warnings(const std::filesystem::path& test_set) {
+// may hold faults on purpose.
+std::vector<std::string> layout_warnings(const test_set_lint& lint) {
   constexpr std::size_t shown = 20;
-  test_set_lint lint = lint_test_set(test_set);
   std::vector<std::string> lines = describe(lint);
   std::vector<std::string> warnings;
   for (std::size_t i = 0; i < lines.size() && i < shown; ++i) {
@@ -93,7 +91,8 @@ test_set_run judge_test_set(const run_options& options,
                             const std::function<void(const test_report&)>& on_row,
                             const std::function<void(std::size_t, std::size_t)>& on_progress) {
   test_set_run result;
-  test_set_listing listing = list_test_set(options.test_set);
+  // Each test's files are looked at when the test reads them, once.
+  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
   if (!listing.error.empty()) {
     result.error = "test set " + listing.error;
     return result;
@@ -132,12 +131,15 @@ test_set_run judge_test_set(const run_options& options,
   settings.stdio = options.stdio;
 
   ordered_rows rows(tests.size(), on_row);
+  std::vector<std::vector<file_lint>> lints(tests.size());
   if (on_progress) on_progress(0, tests.size());
   std::atomic<std::size_t> next{0}, done{0};
   auto work = [&] {
     test_directories directories(scratch, !options.program.empty());
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
-      test_report report = judge_test(tests[i], settings, directories);
+      test_files files = read_test_files(tests[i]);
+      lints[i] = lint_test(options.test_set, tests[i], files);
+      test_report report = judge_test(tests[i], files, settings, directories);
       std::size_t now_done = done.fetch_add(1) + 1;
       if (on_progress) on_progress(now_done, tests.size());
       rows.done(i, std::move(report));
@@ -149,6 +151,7 @@ test_set_run judge_test_set(const run_options& options,
   work();
   for (std::thread& worker : workers) worker.join();
   result.reports = rows.take();
+  for (std::vector<file_lint>& test_lint : lints) add_test_lint(result.lint, std::move(test_lint));
   result.stopped = stop_requested();
   if (options.keep && !result.stopped) {
     result.kept_scratch = scratch.path();
@@ -190,17 +193,6 @@ int run_command(const std::vector<std::string>& arguments) {
     }
   }
 
-  // The lint reads every file of the test set once more: it runs beside
-  // the tests rather than before them, so that its time, which grows with
-  // the test set, is not a serial phase of the run. Its warnings come when
-  // the tests are done.
-  std::vector<std::string> warnings;
-  std::thread lint([&warnings, &options] { warnings = layout_warnings(options.test_set); });
-  auto print_warnings = [&] {
-    if (lint.joinable()) lint.join();
-    for (const std::string& warning : warnings) std::cerr << warning << '\n';
-    warnings.clear();
-  };
   found_program program =
       options.answers ? found_program{} : find_program(options.program[0]);
   if (!options.answers && program.path.empty()) {
@@ -213,7 +205,7 @@ int run_command(const std::vector<std::string>& arguments) {
       options, [&table](const test_report& row) { table.row(row); },
       [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
   table.finish();
-  print_warnings();
+  for (const std::string& warning : layout_warnings(run.lint)) std::cerr << warning << '\n';
   for (const std::filesystem::path& path : run.scratch_left) {
     std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
   }

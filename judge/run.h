@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "lint.h"
 #include "report.h"
 #include "run_options.h"
 
@@ -49,6 +50,9 @@ struct test_set_run {
   bool stopped = false;                // request_stop() ended it early
   std::filesystem::path kept_scratch;  // with options.keep: where the scratch is
   std::vector<std::filesystem::path> scratch_left;  // what could not be removed
+  // The layout faults of the files of the tests judged (lint.h), in test
+  // order: each test's files are linted from the bytes it was judged with.
+  test_set_lint lint;
 };
 
 // Judges every test of options.test_set as `judge run` does, options.jobs at

@@ -255,6 +255,22 @@ bool directory_is_empty(int directory) {
   return !reader.next(found);
 }
 
+bool directory_holds_only(int directory, const std::vector<std::string_view>& names) {
+  entry_reader reader;
+  reader.start(directory, 0);
+  entry_reader::entry found{};
+  std::size_t seen = 0;
+  while (reader.next(found)) {
+    if (std::find(names.begin(), names.end(), std::string_view(found.name)) == names.end()) {
+      return false;
+    }
+    ++seen;
+  }
+  // Names are distinct in a directory: as many entries, all among names,
+  // are all of names.
+  return seen == names.size();
+}
+
 std::string random_name(const std::string& prefix) {
   unsigned char bytes[8];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace judge {
@@ -51,6 +52,10 @@ void for_each_entry(int directory, const std::function<void(const char* name)>& 
 
 // Whether the directory open as directory holds no entry.
 bool directory_is_empty(int directory);
+
+// Whether the directory open as directory holds exactly the entries names,
+// in any order, and nothing else.
+bool directory_holds_only(int directory, const std::vector<std::string_view>& names);
 
 // A random name with prefix, that nobody can know beforehand.
 std::string random_name(const std::string& prefix);

@@ -133,10 +133,14 @@ test_directories::checker_place test_directories::checker_directory(int number) 
     }
     parent = worker_;
   }
+  std::filesystem::path path = space_.path();
+  if (space_.kept()) path /= worker_name_;
+  if (!space_.kept() && !programs_run_ && checker_ >= 0 && workspace_.intact()) {
+    // The last test's files, and nothing untrusted has run since.
+    return {&workspace_, ""};
+  }
   std::string name;
-  if (!space_.kept() && !programs_run_ && checker_ >= 0) {
-    // Emptied after the last test, and nothing untrusted has run since.
-  } else if (!space_.kept() && checker_directory_reusable()) {
+  if (!space_.kept() && programs_run_ && checker_directory_reusable()) {
     // A new name, made now, for the emptied directory.
     name = random_name("check-");
     if (renameat2(parent, checker_name_.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0) {
@@ -150,17 +154,19 @@ test_directories::checker_place test_directories::checker_directory(int number) 
   if (checker_ < 0 && parent >= 0)
     checker_ = make_random_directory(parent, "check-", checker_name_);
   if (checker_ < 0) {
-    return {{}, "cannot make the checker's directory in " + space_.path().string() + ": " +
-                    std::strerror(errno)};
+    return {nullptr, "cannot make the checker's directory in " + space_.path().string() + ": " +
+                         std::strerror(errno)};
   }
-  std::filesystem::path path = space_.path();
-  if (space_.kept()) path /= worker_name_;
   // Where no program runs, nothing can have moved the space around it.
-  if (!programs_run_) return {path / checker_name_, ""};
-  return {path_of(checker_, path / checker_name_), ""};
+  workspace_.use(checker_, programs_run_ ? path_of(checker_, path / checker_name_)
+                                         : path / checker_name_);
+  return {&workspace_, ""};
 }
 
 void test_directories::finish_test() {
+  // Kept files stay only where no program runs, so that none can read the
+  // last test's reference.
+  if (space_.kept() || programs_run_) workspace_.forget();
   if (space_.kept()) {
     if (checker_ >= 0 && worker_ >= 0) {
       renameat2(worker_, checker_name_.c_str(), worker_, "check", RENAME_NOREPLACE);
@@ -181,7 +187,9 @@ void test_directories::finish_test() {
       }
     });
   }
-  if (checker_ >= 0) space_.note(empty_directory(checker_, space_.path() / checker_name_));
+  if (checker_ >= 0 && programs_run_) {
+    space_.note(empty_directory(checker_, space_.path() / checker_name_));
+  }
 }
 
 void test_directories::discard_worker() {
@@ -196,6 +204,7 @@ void test_directories::discard_worker() {
 }
 
 void test_directories::discard_checker() {
+  workspace_.forget();
   if (checker_ < 0) return;
   space_.note(empty_directory(checker_, space_.path() / checker_name_));
   close_descriptor(checker_);

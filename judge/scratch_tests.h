@@ -12,14 +12,17 @@
 // than making and removing one, but only when the emptying is verified: the
 // same directory still at its place, owned with mode 0700, one link and no
 // entry, no extended attribute (an inherited access list could take the
-// next test's files from it). Anything else is removed and made anew. When
-// the scratch space is kept, each test gets directories of its own,
+// next test's files from it). Anything else is removed and made anew. Where
+// no program runs, the checker's directory is not even emptied: its files
+// are kept and written over, while they are intact (checker_workspace.h).
+// When the scratch space is kept, each test gets directories of its own,
 // "<n>/run" and "<n>/check", and nothing is freed.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "checker_workspace.h"
 #include "scratch.h"
 
 namespace judge {
@@ -53,10 +56,11 @@ class test_directories {
   // but the program's directory.
   void program_gone();
 
-  // A fresh empty directory for the checker of test number, under a name
-  // made now: its path, or an empty path and the reason none could be made.
+  // The checker's workspace for test number, in a fresh empty directory
+  // under a name made now, or where no program runs, the last test's with
+  // its files intact; nullptr and the reason when none could be made.
   struct checker_place {
-    std::filesystem::path path;
+    checker_workspace* workspace = nullptr;
     std::string error;
   };
   checker_place checker_directory(int number);
@@ -77,6 +81,7 @@ class test_directories {
   int program_ = -1;
   std::filesystem::path program_path_;
   int checker_ = -1;
+  checker_workspace workspace_;  // in checker_
   std::string checker_name_;  // its name in the worker's (kept) or the space's directory
   int number_ = 0;
 };

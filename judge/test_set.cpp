@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -95,27 +96,46 @@ test_file read_test_file(const std::filesystem::path& file) {
   std::size_t size = 0;
   int descriptor = open_test_file(file, result.error, size);
   if (descriptor < 0) return result;
-  result.bytes.reserve(size + 1);
-  // The file may grow while it is read: one byte past the limit is enough to
-  // tell.
-  char buffer[64 * 1024];
-  while (result.bytes.size() <= largest_test_file) {
-    ssize_t got = read(descriptor, buffer, sizeof buffer);
+  // Read at the size fstat gave, and one byte more to see the file grow:
+  // once that size is in, a read that comes short is the file's end, so a
+  // file that kept its size takes one read. One that grew is read on up to
+  // a byte past the limit, which is enough to tell.
+  std::size_t filled = 0;
+  result.bytes.resize(size + 1);
+  while (true) {
+    std::size_t wanted = result.bytes.size() - filled;
+    ssize_t got = read(descriptor, result.bytes.data() + filled, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       result.error = file.string() + ": cannot be read: " + std::strerror(errno);
       break;
     }
-    if (got == 0) break;
-    result.bytes.append(buffer, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
+    if (got == 0 || filled > largest_test_file) break;
+    if (static_cast<std::size_t>(got) < wanted) {
+      if (filled >= size) break;
+      continue;
+    }
+    result.bytes.resize(std::min<std::size_t>(2 * result.bytes.size(), largest_test_file + 1));
   }
   close(descriptor);
-  if (result.error.empty() && result.bytes.size() > largest_test_file) result.error = too_large(file);
+  result.bytes.resize(filled);
+  if (result.error.empty() && filled > largest_test_file) result.error = too_large(file);
   if (!result.error.empty()) result.bytes = std::string();
   return result;
 }
 
-test_set_listing list_test_set(const std::filesystem::path& directory) {
+test_files read_test_files(const test_case& test) {
+  test_files files;
+  if (!test.problem_input.empty()) files.problem_input = read_test_file(test.problem_input);
+  if (!test.reference.empty()) files.reference = read_test_file(test.reference);
+  files.fault = !test.fault.empty()                   ? test.fault
+                : !files.problem_input.error.empty() ? files.problem_input.error
+                                                     : files.reference.error;
+  return files;
+}
+
+test_set_listing list_test_set(const std::filesystem::path& directory, file_faults faults) {
   test_set_listing listing;
   std::error_code failure;
   if (!std::filesystem::is_directory(directory, failure)) {
@@ -153,7 +173,7 @@ test_set_listing list_test_set(const std::filesystem::path& directory) {
       test.fault = "no problem input " + (directory / (name + ".in")).string();
     } else if (test.reference.empty()) {
       test.fault = "no reference answer " + (directory / (name + ".ans")).string();
-    } else {
+    } else if (faults == file_faults::told) {
       test.fault = test_file_fault(test.problem_input);
       if (test.fault.empty()) test.fault = test_file_fault(test.reference);
     }

@@ -44,11 +44,17 @@ struct test_set_listing {
   std::string error;             // empty when the directory could be listed
 };
 
+// Whether a listing opens each file to tell its fault, or leaves that to
+// whoever reads the files (read_test_files gives the same fault).
+enum class file_faults { told, left_to_reader };
+
 // The tests of directory: every number that has a problem input or a
-// reference answer, or both, each with its fault. An error, and no tests,
-// when directory cannot be read or two files give one test the same part
-// ("1.in" and "01.in").
-test_set_listing list_test_set(const std::filesystem::path& directory);
+// reference answer, or both, each with its fault (only a missing part, when
+// file faults are left to the reader). An error, and no tests, when
+// directory cannot be read or two files give one test the same part ("1.in"
+// and "01.in").
+test_set_listing list_test_set(const std::filesystem::path& directory,
+                               file_faults faults = file_faults::told);
 
 // The test number of a file name "<n><extension>", if it has that form.
 std::optional<int> test_number(const std::string& file_name, const std::string& extension);
@@ -64,5 +70,17 @@ test_file read_test_file(const std::filesystem::path& file);
 // Why file is not usable as a test file, naming it; empty when it is. Reads
 // nothing of its content.
 std::string test_file_fault(const std::filesystem::path& file);
+
+// Both files of a test, each read once (a part the test lacks is not read).
+struct test_files {
+  test_file problem_input;  // empty, with no error, when the test has none
+  test_file reference;      // likewise
+  // Why the test cannot be judged: its fault from the listing, else the
+  // error of the first file that could not be read. Empty when both are
+  // usable.
+  std::string fault;
+};
+
+test_files read_test_files(const test_case& test);
 
 }  // namespace judge

@@ -79,7 +79,7 @@ TEST_F(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
     for (const row& each : rows) {
       SCOPED_TRACE(each.name);
       judge::test_report report =
-          judge::judge_test(test(), settings_for(each.script, each.stdio), directories);
+          judge::judge_test(test(), judge::read_test_files(test()), settings_for(each.script, each.stdio), directories);
       EXPECT_EQ(report.result, each.expected) << report.message;
     }
   }
@@ -92,7 +92,7 @@ TEST_F(JudgeTest, AKeptScratchSpaceHoldsTheTestsFilesAndStreams) {
   {
     judge::test_directories directories(space);
     judge::test_report report = judge::judge_test(
-        test(),
+        test(), judge::read_test_files(test()),
         settings_for(std::string(answer) + " > korlane.out; echo to-out; echo to-err >&2", false),
         directories);
     EXPECT_EQ(report.result, verdict::accepted) << report.message;
@@ -111,7 +111,7 @@ TEST_F(JudgeTest, TheReportKeepsTheStartAndTheEndOfStandardError) {
     judge::scratch_space space;
     judge::test_directories directories(space);
     judge::test_report report = judge::judge_test(
-        test(),
+        test(), judge::read_test_files(test()),
         settings_for("echo Traceback >&2; head -c 100000 /dev/zero | tr '\\0' x >&2; "
                      "printf '\\n  File x, line 3\\nValueError: bad\\n' >&2; exit 1",
                      false),

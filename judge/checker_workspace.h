@@ -1,0 +1,95 @@
+// The checker's directory and the three files the checker reads there: the
+// problem input "KORLANE.IN", the answer "KORLANE.OUT" and the reference
+// answer "KORLANE<n>.OUT" for test n.
+//
+// The workspace makes each file itself, as a new entry (never through one
+// that exists, never through a link), and every later write or cut goes
+// through the descriptor it made the file with: nothing it writes can be a
+// file outside the directory, whatever was planted there.
+//
+// Its files may be kept from one test to the next and written over, which
+// costs far less than making and removing three files (on a file system in
+// memory, most of what a test costs besides the checker itself). Kept files
+// are fit for the next test only while intact(): the directory holds them
+// alone, each still the entry of its name, a regular file with one link and
+// mode 0644. The owner of the directory checks that before each use, and
+// otherwise empties it (forget() first) so that the files are made anew.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace judge {
+
+// What the checker is given for one test. The answer is its bytes, a file
+// of the contestant's copied from its path (opened without following a
+// link or waiting, and used only when it is a regular file), or none.
+struct checker_inputs {
+  std::string_view problem_input;
+  std::string_view reference;
+  std::variant<std::monostate, std::string_view, std::filesystem::path> answer;
+};
+
+class checker_workspace {
+ public:
+  checker_workspace() = default;
+  ~checker_workspace();  // closes its descriptors; the files stay
+  checker_workspace(const checker_workspace&) = delete;
+  checker_workspace& operator=(const checker_workspace&) = delete;
+
+  // Works in the directory open as directory (the caller's descriptor, an
+  // empty directory), named path for the checker's start and in messages.
+  // Forgets the files of any directory before.
+  void use(int directory, std::filesystem::path path);
+  const std::filesystem::path& path() const { return path_; }
+
+  // What laying out one test's files did.
+  struct placed {
+    std::string error;             // empty when all three (or two) are in place
+    bool answer_unusable = false;  // the error is the answer's: missing or no regular file
+    bool answer_placed = false;
+    bool lone_line_feeds = false;  // the answer has an LF not behind a CR
+  };
+
+  // Lays out the files for test number test_number; the answer's entry is
+  // removed when there is none.
+  placed place(int test_number, const checker_inputs& inputs);
+
+  // Cuts the answer to no byte (a second run of the checker); an error, or
+  // empty.
+  std::string empty_answer();
+
+  // Whether the kept files are fit for the next test, as above. True when
+  // it keeps none.
+  bool intact() const;
+
+  // Closes the descriptors of its files, leaving their entries to the
+  // directory's owner, who removes them.
+  void forget();
+
+ private:
+  struct file {
+    int descriptor = -1;
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;         // as made
+    std::uint64_t size = 0;  // as last written
+  };
+  std::string write_file(file& kept, std::string_view name, std::string_view bytes);
+  placed copy_answer(const std::filesystem::path& from);
+  bool opened(file& kept, std::string_view name, std::string& error);
+  void forget(file& kept);
+
+  int directory_ = -1;
+  std::filesystem::path path_;
+  file input_, answer_, reference_;
+};
+
+}  // namespace judge
