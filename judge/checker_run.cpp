@@ -21,6 +21,10 @@ namespace {
 // The checker is trusted, but a run of it must still end.
 constexpr std::chrono::seconds checker_time{10};
 
+// The checker writes a few lines; its output is captured in memory
+// (capture_files in process.h), which this bounds.
+constexpr std::uint64_t checker_output_limit = 16 * 1024 * 1024;
+
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
 std::string describe_stop_line(const std::string& output) {
   std::string line = last_line(output);
@@ -30,11 +34,15 @@ std::string describe_stop_line(const std::string& output) {
 }
 
 process_result start_checker(const std::filesystem::path& checker, int test_number,
-                             const std::filesystem::path& directory) {
+                             const checker_workspace& workspace) {
   process_limits limits;
   limits.wall = checker_time;
   limits.cpu = checker_time;
-  return run_process({checker.string(), std::to_string(test_number)}, directory, limits);
+  limits.file_bytes = checker_output_limit;
+  process_streams streams;
+  streams.captures = &workspace.captures();
+  return run_process({checker.string(), std::to_string(test_number)}, workspace.path(), limits,
+                     streams);
 }
 
 std::string describe_abnormal(const process_result& run) {
@@ -81,7 +89,7 @@ checker_outcome judge_without_reason(const std::filesystem::path& checker, int t
     outcome.message = emptied;
     return outcome;
   }
-  process_result second = start_checker(checker, test_number, workspace.path());
+  process_result second = start_checker(checker, test_number, workspace);
   bool judges_fault = second.ending != process_ending::exited ||
                       error_stop_number(second.standard_output).has_value();
   std::string what = describe_stop_line(first.standard_output);
@@ -228,7 +236,7 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
     return outcome;
   }
 
-  process_result run = start_checker(checker, test_number, workspace.path());
+  process_result run = start_checker(checker, test_number, workspace);
   if (run.ending != process_ending::exited) {
     outcome.checker_output = run.standard_output;
     outcome.message = describe_abnormal(run);

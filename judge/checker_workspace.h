@@ -25,6 +25,8 @@
 #include <string_view>
 #include <variant>
 
+#include "process.h"
+
 namespace judge {
 
 // What the checker is given for one test. The answer is its bytes, a file
@@ -73,6 +75,10 @@ class checker_workspace {
   // directory's owner, who removes them.
   void forget();
 
+  // Where the checker's standard output and standard error are captured,
+  // run after run.
+  const capture_files& captures() const { return captures_; }
+
  private:
   struct file {
     int descriptor = -1;
@@ -90,6 +96,7 @@ class checker_workspace {
   int directory_ = -1;
   std::filesystem::path path_;
   file input_, answer_, reference_;
+  capture_files captures_;
 };
 
 }  // namespace judge

@@ -115,6 +115,29 @@ struct capture {
   }
 };
 
+// Takes what a run wrote to file, as a capture of a pipe would have, and
+// empties the file for the next run.
+void take_captured_file(int file, const capture& into) {
+  struct stat status {};
+  if (fstat(file, &status) != 0 || status.st_size <= 0) return;
+  std::size_t size = static_cast<std::size_t>(status.st_size);
+  auto read_at = [file](std::string& to, std::size_t count, std::size_t at) {
+    to.resize(count);
+    ssize_t got = pread(file, to.data(), count, static_cast<off_t>(at));
+    to.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  };
+  read_at(*into.head, std::min(size, into.head_cap), 0);
+  if (size > into.head_cap) *into.cut = true;
+  if (into.tail != nullptr && into.tail_cap > 0) {
+    std::size_t kept = std::min(size, into.tail_cap);
+    read_at(*into.tail, kept, size - kept);
+  }
+  if (ftruncate(file, 0) != 0) {
+    // Left as it is, it would give its bytes to the next run too.
+    *into.cut = true;
+  }
+}
+
 // Reads whatever the open captures have, waiting at most timeout_ms, or
 // until exit_watch (a process descriptor, or -1) tells that the process
 // ended; whether it told so.
@@ -284,7 +307,10 @@ process_result run_process(const std::vector<std::string>& command,
 
   pipe_ends output, error_output;
   bool capture_output = streams.output < 0;
-  if ((capture_output && !open_pipe(output)) || !open_pipe(error_output)) {
+  const capture_files* files = streams.captures != nullptr && streams.captures->made()
+                                   ? streams.captures
+                                   : nullptr;
+  if (files == nullptr && ((capture_output && !open_pipe(output)) || !open_pipe(error_output))) {
     result.start_error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return result;
   }
@@ -295,8 +321,10 @@ process_result run_process(const std::vector<std::string>& command,
   plan.limits = &limits;
   plan.setup = &setup;
   plan.input = streams.input;
-  plan.output = capture_output ? output.write_end : streams.output;
-  plan.error_output = error_output.write_end;
+  plan.output = !capture_output ? streams.output
+                : files != nullptr ? files->output()
+                                   : output.write_end;
+  plan.error_output = files != nullptr ? files->error_output() : error_output.write_end;
 
   clock_type::time_point started = clock_type::now();
   pid_t child = start_program(plan);
@@ -369,6 +397,11 @@ process_result run_process(const std::vector<std::string>& command,
   }
   end_group(child);
   unregister_group(child);
+  if (files != nullptr) {
+    // The whole group is gone: nothing writes to the files any more.
+    if (capture_output) take_captured_file(files->output(), captures[0]);
+    take_captured_file(files->error_output(), captures[1]);
+  }
 
   result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

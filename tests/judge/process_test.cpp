@@ -153,6 +153,31 @@ TEST(Process, StandardStreamsCanBeFilesAndTheEndOfStandardErrorIsKept) {
   EXPECT_TRUE(run.output_cut);
 }
 
+TEST(Process, CaptureFilesGiveWhatPipesGiveAndEachRunItsOwnOutput) {
+  scratch_directory scratch;
+  judge::capture_files files;
+  ASSERT_TRUE(files.made());
+  process_limits limits{.wall = 20s, .captured_bytes = 100, .error_tail_bytes = 20};
+  const char* scripts[] = {
+      "echo out; i=0; while [ $i -lt 50 ]; do echo error line $i >&2; i=$((i + 1)); done",
+      "echo second",
+      "exit 4",
+      "head -c 5000 /dev/zero; echo last >&2",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    process_result piped = run_process({"sh", "-c", script}, scratch.path(), limits);
+    process_result filed =
+        run_process({"sh", "-c", script}, scratch.path(), limits, {.captures = &files});
+    EXPECT_EQ(filed.ending, piped.ending);
+    EXPECT_EQ(filed.exit_status, piped.exit_status);
+    EXPECT_EQ(filed.standard_output, piped.standard_output);
+    EXPECT_EQ(filed.standard_error, piped.standard_error);
+    EXPECT_EQ(filed.standard_error_tail, piped.standard_error_tail);
+    EXPECT_EQ(filed.output_cut, piped.output_cut);
+  }
+}
+
 TEST(Process, AStandardOutputFileIsBoundedByTheFileLimit) {
   scratch_directory scratch;
   scratch.write("output", "");
