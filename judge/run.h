@@ -11,7 +11,8 @@
 // matched without regard to letter case). With --stdio it gets the problem
 // input on standard input instead and its standard output is the answer.
 // The checker then runs in a directory of its own, made once the program is
-// gone, so nothing the program left can reach it.
+// gone, so nothing the program left can reach it. Each test's files are read
+// once, and linted from those bytes (lint.h) for the run's warnings.
 //
 // Verdicts: AC, WA, PE and JE from the checker (checker_run.h); TLE when the
 // CPU-time or the wall-clock limit was exceeded; MLE when a memory limit was
