@@ -295,7 +295,7 @@ std::filesystem::path path_of(int directory, const std::filesystem::path& path) 
       same_file(by_path, by_descriptor)) {
     return path;
   }
-  return "/proc/self/fd/" + std::to_string(directory);
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(directory);
 }
 
 std::filesystem::path scratch_base() {
@@ -345,6 +345,7 @@ void scratch_space::remove() {
   if (keep_ || descriptor_ < 0 || path_.empty()) return;
   make_usable(descriptor_);
   note(empty_directory(descriptor_, path_));
+  put_back();
   // Removed by its path only while the path still leads to it.
   std::filesystem::path where = path_of(descriptor_, path_);
   if (where == path_) {
@@ -353,6 +354,19 @@ void scratch_space::remove() {
     note(removal{{path_}});
   }
   path_.clear();
+}
+
+bool scratch_space::put_back() const {
+  if (descriptor_ < 0 || path_.empty()) return false;
+  if (path_of(descriptor_, path_) == path_) return true;
+  // Where it is now, as the system names it; " (deleted)" once removed.
+  std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+  char now[4096];
+  ssize_t length = readlink(self.c_str(), now, sizeof now - 1);
+  if (length <= 0) return false;
+  now[length] = '\0';
+  return renameat2(AT_FDCWD, now, AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0 &&
+         path_of(descriptor_, path_) == path_;
 }
 
 void scratch_space::note(const removal& what) {
@@ -377,6 +391,7 @@ void remove_every_scratch_space() noexcept {
   for (scratch_space* space : registry) {
     if (space->descriptor() < 0 || space->path().empty()) continue;
     empty_directory(space->descriptor(), space->path());
+    space->put_back();
     rmdir(space->path().c_str());
   }
 }

@@ -61,8 +61,9 @@ bool directory_holds_only(int directory, const std::vector<std::string_view>& na
 std::string random_name(const std::string& prefix);
 
 // A path that names the directory open as directory: path when path still
-// leads to it, else its /proc/self/fd name, valid for this process and for
-// the programs it starts (until they exec).
+// leads to it, else its name under /proc/<this process>/fd, valid for this
+// process and for the programs it starts (until they exec), whatever
+// descriptor table they have.
 std::filesystem::path path_of(int directory, const std::filesystem::path& path);
 
 // Where a scratch space is made: $TMPDIR, /dev/shm or /tmp, as above.
@@ -86,6 +87,11 @@ class scratch_space {
 
   // Removes it now, unless kept; later calls do nothing.
   void remove();
+
+  // Puts it back at its path when a program moved it (as its owner it may
+  // rename it within its file system), so that the paths under it lead
+  // where they should again; whether it is at its path now.
+  bool put_back() const;
 
   // Records what a removal left; safe from several threads.
   void note(const removal& what);

@@ -94,6 +94,7 @@ std::string test_directories::prepare_program_directory(int number) {
 }
 
 void test_directories::program_gone() {
+  space_.put_back();
   fchmod(space_.descriptor(), 0700);
   if (worker_ < 0) return;
   struct stat worker {};

@@ -226,6 +226,8 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
        answer_correctly() + "; cd .. && mv run moved && ln -s \"$SET\" run", "AC", false},
       {"removes its directory", answer_correctly() + "; cd .. && rm -rf run", "PE", false},
       {"removes its parent", answer_correctly() + "; cd .. && rm -rf \"$PWD\"", "PE", false},
+      {"moves the run's whole scratch space",
+       answer_correctly() + "; cd ../.. && mv \"$PWD\" \"$PWD-moved\"", "AC", false},
       {"leaves a chain 1,100 deep",
        answer_correctly() + "; i=0; while [ $i -lt 1100 ]; do mkdir d && cd d || exit 1; "
                             "i=$((i + 1)); done",
