@@ -18,9 +18,12 @@ capture_files::capture_files() {
   }
 }
 
-capture_files::~capture_files() {
-  for (int file : {output_, error_output_}) {
-    if (file >= 0) close(file);
+capture_files::~capture_files() { discard(); }
+
+void capture_files::discard() {
+  for (int* file : {&output_, &error_output_}) {
+    if (*file >= 0) close(*file);
+    *file = -1;
   }
 }
 

@@ -22,6 +22,9 @@ class capture_files {
   int output() const { return output_; }
   int error_output() const { return error_output_; }
 
+  // Closes both, when one cannot be emptied: later runs use pipes.
+  void discard();
+
  private:
   int output_ = -1;
   int error_output_ = -1;

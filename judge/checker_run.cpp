@@ -40,7 +40,7 @@ process_result start_checker(const std::filesystem::path& checker, int test_numb
   limits.cpu = checker_time;
   limits.file_bytes = checker_output_limit;
   process_streams streams;
-  streams.captures = &workspace.captures();
+  streams.captures = workspace.captures();
   return run_process({checker.string(), std::to_string(test_number)}, workspace.path(), limits,
                      streams);
 }

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "scratch.h"
 
 namespace judge {
 namespace {
@@ -59,10 +58,12 @@ bool cut_to(int descriptor, std::uint64_t& kept_size, std::uint64_t size) {
 
 checker_workspace::~checker_workspace() { forget(); }
 
-void checker_workspace::use(int directory, std::filesystem::path path) {
+void checker_workspace::use(int directory, std::filesystem::path path,
+                            capture_files* captures) {
   forget();
   directory_ = directory;
   path_ = std::move(path);
+  captures_ = captures;
 }
 
 void checker_workspace::forget(file& kept) {
@@ -76,21 +77,12 @@ void checker_workspace::forget() {
   forget(reference_);
 }
 
-bool checker_workspace::intact() const {
-  std::vector<std::string_view> names;
+std::vector<checker_workspace::kept_file> checker_workspace::kept() const {
+  std::vector<kept_file> files;
   for (const file* kept : {&input_, &answer_, &reference_}) {
-    if (kept->descriptor < 0) continue;
-    struct stat status {};
-    if (fstatat(directory_, kept->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_dev != kept->device ||
-        status.st_ino != kept->inode || status.st_nlink != 1 ||
-        (status.st_mode & 07777) != kept->mode ||
-        static_cast<std::uint64_t>(status.st_size) != kept->size) {
-      return false;
-    }
-    names.push_back(kept->name);
+    if (kept->descriptor >= 0) files.push_back(*kept);
   }
-  return names.empty() || directory_holds_only(directory_, names);
+  return files;
 }
 
 // kept open as the entry name: renamed when it is kept under another name,
@@ -99,8 +91,9 @@ bool checker_workspace::opened(file& kept, std::string_view name, std::string& e
   std::string wanted(name);
   if (kept.descriptor >= 0) {
     if (kept.name == wanted) return true;
-    if (renameat2(directory_, kept.name.c_str(), directory_, wanted.c_str(), RENAME_NOREPLACE) !=
-        0) {
+    // The directory holds the workspace's files alone, none of them by the
+    // new name: nothing is replaced.
+    if (renameat(directory_, kept.name.c_str(), directory_, wanted.c_str()) != 0) {
       error = "cannot rename " + (path_ / kept.name).string() + ": " + system_error();
       return false;
     }
@@ -115,7 +108,12 @@ bool checker_workspace::opened(file& kept, std::string_view name, std::string& e
     if (made >= 0) close(made);
     return false;
   }
-  kept = file{made, wanted, status.st_dev, status.st_ino, status.st_mode & 07777, 0};
+  kept.descriptor = made;
+  kept.name = wanted;
+  kept.device = status.st_dev;
+  kept.inode = status.st_ino;
+  kept.mode = status.st_mode & 07777;
+  kept.size = 0;
   return true;
 }
 

@@ -10,10 +10,11 @@
 // Its files may be kept from one test to the next and written over, which
 // costs far less than making and removing three files (on a file system in
 // memory, most of what a test costs besides the checker itself). Kept files
-// are fit for the next test only while intact(): the directory holds them
-// alone, each still the entry of its name, a regular file with one link and
-// mode 0644. The owner of the directory checks that before each use, and
-// otherwise empties it (forget() first) so that the files are made anew.
+// are fit for the next test only while the directory holds them alone, each
+// still the entry of its name, the same regular file with one link, its mode
+// and size as left (kept() tells what to look for). The owner of the
+// directory checks that before each use, and otherwise empties it (forget()
+// first) so that the files are made anew.
 #pragma once
 
 #include <sys/types.h>
@@ -24,8 +25,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
-#include "process.h"
+#include "capture_files.h"
 
 namespace judge {
 
@@ -46,10 +48,12 @@ class checker_workspace {
   checker_workspace& operator=(const checker_workspace&) = delete;
 
   // Works in the directory open as directory (the caller's descriptor, an
-  // empty directory), named path for the checker's start and in messages.
-  // Forgets the files of any directory before.
-  void use(int directory, std::filesystem::path path);
+  // empty directory), named path for the checker's start and in messages,
+  // with the checker's output captured in captures (the caller's), or
+  // through pipes. Forgets the files of any directory before.
+  void use(int directory, std::filesystem::path path, capture_files* captures = nullptr);
   const std::filesystem::path& path() const { return path_; }
+  capture_files* captures() const { return captures_; }
 
   // What laying out one test's files did.
   struct placed {
@@ -67,26 +71,23 @@ class checker_workspace {
   // empty.
   std::string empty_answer();
 
-  // Whether the kept files are fit for the next test, as above. True when
-  // it keeps none.
-  bool intact() const;
-
-  // Closes the descriptors of its files, leaving their entries to the
-  // directory's owner, who removes them.
-  void forget();
-
-  // Where the checker's standard output and standard error are captured,
-  // run after run.
-  const capture_files& captures() const { return captures_; }
-
- private:
-  struct file {
-    int descriptor = -1;
+  // A file kept, as it was left.
+  struct kept_file {
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
     mode_t mode = 0;         // as made
     std::uint64_t size = 0;  // as last written
+  };
+  std::vector<kept_file> kept() const;
+
+  // Closes the descriptors of its files, leaving their entries to the
+  // directory's owner, who removes them.
+  void forget();
+
+ private:
+  struct file : kept_file {
+    int descriptor = -1;
   };
   std::string write_file(file& kept, std::string_view name, std::string_view bytes);
   placed copy_answer(const std::filesystem::path& from);
@@ -96,7 +97,7 @@ class checker_workspace {
   int directory_ = -1;
   std::filesystem::path path_;
   file input_, answer_, reference_;
-  capture_files captures_;
+  capture_files* captures_ = nullptr;
 };
 
 }  // namespace judge

@@ -116,10 +116,11 @@ struct capture {
 };
 
 // Takes what a run wrote to file, as a capture of a pipe would have, and
-// empties the file for the next run.
-void take_captured_file(int file, const capture& into) {
+// empties the file for the next run; false when it cannot be emptied.
+bool take_captured_file(int file, const capture& into) {
   struct stat status {};
-  if (fstat(file, &status) != 0 || status.st_size <= 0) return;
+  if (fstat(file, &status) != 0) return false;
+  if (status.st_size <= 0) return true;
   std::size_t size = static_cast<std::size_t>(status.st_size);
   auto read_at = [file](std::string& to, std::size_t count, std::size_t at) {
     to.resize(count);
@@ -132,10 +133,7 @@ void take_captured_file(int file, const capture& into) {
     std::size_t kept = std::min(size, into.tail_cap);
     read_at(*into.tail, kept, size - kept);
   }
-  if (ftruncate(file, 0) != 0) {
-    // Left as it is, it would give its bytes to the next run too.
-    *into.cut = true;
-  }
+  return ftruncate(file, 0) == 0;
 }
 
 // Reads whatever the open captures have, waiting at most timeout_ms, or
@@ -307,9 +305,8 @@ process_result run_process(const std::vector<std::string>& command,
 
   pipe_ends output, error_output;
   bool capture_output = streams.output < 0;
-  const capture_files* files = streams.captures != nullptr && streams.captures->made()
-                                   ? streams.captures
-                                   : nullptr;
+  capture_files* files =
+      streams.captures != nullptr && streams.captures->made() ? streams.captures : nullptr;
   if (files == nullptr && ((capture_output && !open_pipe(output)) || !open_pipe(error_output))) {
     result.start_error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return result;
@@ -398,9 +395,10 @@ process_result run_process(const std::vector<std::string>& command,
   end_group(child);
   unregister_group(child);
   if (files != nullptr) {
-    // The whole group is gone: nothing writes to the files any more.
-    if (capture_output) take_captured_file(files->output(), captures[0]);
-    take_captured_file(files->error_output(), captures[1]);
+    // The whole group is gone: nothing writes to the files any more. Files
+    // that cannot be emptied would give their bytes to the next run too.
+    bool emptied = !capture_output || take_captured_file(files->output(), captures[0]);
+    if (!take_captured_file(files->error_output(), captures[1]) || !emptied) files->discard();
   }
 
   result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

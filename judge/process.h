@@ -67,7 +67,7 @@ struct process_limits {
 struct process_streams {
   int input = -1;   // read as standard input; -1: /dev/null
   int output = -1;  // written as standard output; -1: captured
-  const capture_files* captures = nullptr;  // the captured streams go there, not to pipes
+  capture_files* captures = nullptr;  // the captured streams go there, not to pipes
 };
 
 // A time limit of seconds, to the nanosecond.

@@ -54,6 +54,25 @@ bool clean_directory(int parent, const std::string& name, int directory) {
          flistxattr(directory, nullptr, 0) == 0;
 }
 
+// Whether the workspace's kept files are as it left them, alone in its
+// directory (checker_workspace.h); true when it keeps none.
+bool kept_files_intact(int directory, const checker_workspace& workspace) {
+  std::vector<checker_workspace::kept_file> kept = workspace.kept();
+  std::vector<std::string_view> names;
+  for (const checker_workspace::kept_file& file : kept) {
+    struct stat status {};
+    if (fstatat(directory, file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_dev != file.device ||
+        status.st_ino != file.inode || status.st_nlink != 1 ||
+        (status.st_mode & 07777) != file.mode ||
+        static_cast<std::uint64_t>(status.st_size) != file.size) {
+      return false;
+    }
+    names.push_back(file.name);
+  }
+  return names.empty() || directory_holds_only(directory, names);
+}
+
 }  // namespace
 
 test_directories::test_directories(scratch_space& space, bool programs_run)
@@ -136,7 +155,8 @@ test_directories::checker_place test_directories::checker_directory(int number) 
   }
   std::filesystem::path path = space_.path();
   if (space_.kept()) path /= worker_name_;
-  if (!space_.kept() && !programs_run_ && checker_ >= 0 && workspace_.intact()) {
+  if (!space_.kept() && !programs_run_ && checker_ >= 0 &&
+      kept_files_intact(checker_, workspace_)) {
     // The last test's files, and nothing untrusted has run since.
     return {&workspace_, ""};
   }
@@ -159,8 +179,9 @@ test_directories::checker_place test_directories::checker_directory(int number) 
                          std::strerror(errno)};
   }
   // Where no program runs, nothing can have moved the space around it.
-  workspace_.use(checker_, programs_run_ ? path_of(checker_, path / checker_name_)
-                                         : path / checker_name_);
+  workspace_.use(checker_,
+                 programs_run_ ? path_of(checker_, path / checker_name_) : path / checker_name_,
+                 &captures_);
   return {&workspace_, ""};
 }
 

@@ -14,7 +14,8 @@
 // entry, no extended attribute (an inherited access list could take the
 // next test's files from it). Anything else is removed and made anew. Where
 // no program runs, the checker's directory is not even emptied: its files
-// are kept and written over, while they are intact (checker_workspace.h).
+// are kept and written over while the directory holds them alone, each as
+// it was left (checker_workspace.h).
 // When the scratch space is kept, each test gets directories of its own,
 // "<n>/run" and "<n>/check", and nothing is freed.
 #pragma once
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <string>
 
+#include "capture_files.h"
 #include "checker_workspace.h"
 #include "scratch.h"
 
@@ -81,6 +83,7 @@ class test_directories {
   int program_ = -1;
   std::filesystem::path program_path_;
   int checker_ = -1;
+  capture_files captures_;       // the checker's output, run after run
   checker_workspace workspace_;  // in checker_
   std::string checker_name_;  // its name in the worker's (kept) or the space's directory
   int number_ = 0;

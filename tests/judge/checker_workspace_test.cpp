@@ -1,6 +1,6 @@
 // The checker's workspace: files kept from test to test are written over to
-// exactly the new bytes, and whatever is done to them between tests makes
-// them unfit for reuse, never a write outside the directory.
+// exactly the new bytes, and whatever is done to them between tests gets the
+// next test a fresh directory, never a write outside it.
 #include "checker_workspace.h"
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "scratch_directory.h"
+#include "scratch_tests.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
   judge::checker_inputs first{"a long problem input\r\n", "a long reference\r\n",
                               std::string_view("a long answer\r\n")};
   ASSERT_EQ(workspace_.place(1, first).error, "");
-  ASSERT_TRUE(workspace_.intact());
 
   judge::checker_inputs second{"short\r\n", "ref\r\n", std::string_view("ans\n")};
   judge::checker_workspace::placed placed = workspace_.place(2, second);
@@ -61,12 +61,10 @@ TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
   EXPECT_EQ(room_.read("KORLANE.IN"), "short\r\n");
   EXPECT_EQ(room_.read("KORLANE2.OUT"), "ref\r\n");
   EXPECT_EQ(room_.read("KORLANE.OUT"), "ans\n");
-  EXPECT_TRUE(workspace_.intact());
 
   // No answer: the checker must find none.
   ASSERT_EQ(workspace_.place(3, {"in\r\n", "ref\r\n", {}}).error, "");
   EXPECT_EQ(entries(), (std::set<std::string>{"KORLANE.IN", "KORLANE3.OUT"}));
-  EXPECT_TRUE(workspace_.intact());
 
   // A contestant's file is copied; emptying it leaves the entry with no byte.
   outside_.write("korlane.out", "from a file\r\n");
@@ -76,59 +74,89 @@ TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
   EXPECT_EQ(room_.read("KORLANE.OUT"), "from a file\r\n");
   EXPECT_EQ(workspace_.empty_answer(), "");
   EXPECT_EQ(room_.read("KORLANE.OUT"), "");
-  EXPECT_TRUE(workspace_.intact());
 }
 
-TEST_F(Workspace, AnythingDoneToTheKeptFilesMakesThemUnfitAndNothingOutsideIsWritten) {
+// Where no program runs, a job's checker directory keeps its files from test
+// to test, as long as nothing touched them.
+class KeptCheckerFiles : public testing::Test {
+ protected:
+  void SetUp() override { setenv("TMPDIR", temporary_.path().c_str(), 1); }
+  void TearDown() override { unsetenv("TMPDIR"); }
+
+  scratch_directory temporary_;
+  scratch_directory outside_;
+};
+
+TEST_F(KeptCheckerFiles, AnythingDoneToThemGetsAFreshDirectoryAndNothingOutsideIsWritten) {
   struct row {
     const char* name;
     std::function<void(const fs::path& room, const fs::path& outside)> tamper;
+    bool kept;
   };
   const row rows[] = {
-      {"an entry added", [](const fs::path& room, const fs::path&) {
+      {"nothing done", [](const fs::path&, const fs::path&) {}, true},
+      {"an entry added",
+       [](const fs::path& room, const fs::path&) {
          close(open((room / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644));
-       }},
-      {"a file removed", [](const fs::path& room, const fs::path&) {
-         fs::remove(room / "KORLANE.IN");
-       }},
+       },
+       false},
+      {"a file removed",
+       [](const fs::path& room, const fs::path&) { fs::remove(room / "KORLANE.IN"); }, false},
       {"a file replaced by a link outside",
        [](const fs::path& room, const fs::path& outside) {
          fs::remove(room / "KORLANE.OUT");
          fs::create_symlink(outside / "precious", room / "KORLANE.OUT");
-       }},
+       },
+       false},
       {"a file replaced by the reference's second name",
        [](const fs::path& room, const fs::path&) {
          fs::remove(room / "KORLANE.OUT");
          fs::create_hard_link(room / "KORLANE1.OUT", room / "KORLANE.OUT");
-       }},
+       },
+       false},
       {"a file given a second name outside",
        [](const fs::path& room, const fs::path& outside) {
          fs::create_hard_link(room / "KORLANE.IN", outside / "second");
-       }},
-      {"a file's mode changed", [](const fs::path& room, const fs::path&) {
-         chmod((room / "KORLANE.IN").c_str(), 0600);
-       }},
-      {"a file grown", [](const fs::path& room, const fs::path&) {
+       },
+       false},
+      {"a file's mode changed",
+       [](const fs::path& room, const fs::path&) { chmod((room / "KORLANE.IN").c_str(), 0600); },
+       false},
+      {"a file grown",
+       [](const fs::path& room, const fs::path&) {
          int file = open((room / "KORLANE1.OUT").c_str(), O_WRONLY | O_APPEND);
          EXPECT_EQ(write(file, "x", 1), 1);
          close(file);
-       }},
+       },
+       false},
   };
   for (const row& each : rows) {
     SCOPED_TRACE(each.name);
-    fs::remove_all(room_.path());
-    fs::create_directory(room_.path());
-    close(descriptor_);
-    descriptor_ = open(room_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    workspace_.use(descriptor_, room_.path());
     outside_.write("precious", "keep me");
-    ASSERT_EQ(workspace_.place(1, {"in\r\n", "ref\r\n", std::string_view("ans\r\n")}).error, "");
+    {
+      judge::scratch_space space;
+      ASSERT_EQ(space.error(), "");
+      judge::test_directories directories(space, false);
+      judge::checker_workspace* first = directories.checker_directory(1).workspace;
+      ASSERT_NE(first, nullptr);
+      ASSERT_EQ(first->place(1, {"in\r\n", "ref\r\n", std::string_view("ans\r\n")}).error, "");
+      fs::path room = first->path();
+      directories.finish_test();
+      each.tamper(room, outside_.path());
 
-    each.tamper(room_.path(), outside_.path());
-    EXPECT_FALSE(workspace_.intact());
-    // Even used as it is, the workspace writes only the files it made.
-    workspace_.place(1, {"IN\r\n", "REF\r\n", std::string_view("ANS\r\n")});
+      judge::checker_workspace* next = directories.checker_directory(2).workspace;
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(next->path() == room, each.kept);
+      EXPECT_EQ(fs::exists(room), each.kept);
+      ASSERT_EQ(next->place(2, {"IN\r\n", "REF\r\n", std::string_view("ANS\r\n")}).error, "");
+      std::set<std::string> names;
+      for (const fs::directory_entry& entry : fs::directory_iterator(next->path()))
+        names.insert(entry.path().filename().string());
+      EXPECT_EQ(names, (std::set<std::string>{"KORLANE.IN", "KORLANE.OUT", "KORLANE2.OUT"}));
+      directories.finish_test();
+    }
     EXPECT_EQ(outside_.read("precious"), "keep me");
+    EXPECT_TRUE(fs::is_empty(temporary_.path()));
     fs::remove(outside_.path() / "second");
   }
 }
