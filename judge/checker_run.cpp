@@ -1,7 +1,6 @@
 #include "checker_run.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +21,7 @@ namespace {
 constexpr std::chrono::seconds checker_time{10};
 
 // The checker writes a few lines; its output is captured in memory
-// (capture_files in process.h), which this bounds.
+// (capture_files.h), which this bounds.
 constexpr std::uint64_t checker_output_limit = 16 * 1024 * 1024;
 
 // "Runtime error 106 at 1A2B:0031. (invalid number)"
