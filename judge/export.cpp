@@ -333,6 +333,12 @@ int export_command(const std::vector<std::string>& arguments) {
   if (existed && !(fs::is_directory(options.package) && fs::is_empty(options.package)))
     return usage(options.package.string() + " exists and is not an empty directory");
 
+  // Where the checker judges the references, made before any work.
+  scratch_space scratch;
+  if (!scratch.error().empty()) {
+    std::cerr << "judge export: " << scratch.error() << '\n';
+    return usage_error;
+  }
   test_set_listing listing = list_test_set(options.test_set);
   if (!listing.error.empty()) return fail(listing.error);
   const std::vector<test_case>* tests = &listing.tests;
@@ -375,7 +381,7 @@ int export_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge export: warning: " << fault << '\n';
   // A reference the checker does not accept as its own answer would make
   // every correct submission fail in the judging system.
-  reference_check references = check_references(options.test_set, default_checker_path());
+  reference_check references = check_references(options.test_set, default_checker_path(), scratch);
   for (const lint_fault& warning : references.warnings)
     std::cerr << "judge export: " << describe(warning) << '\n';
   if (!references.error.empty())

@@ -67,13 +67,20 @@ int lint_command(const std::vector<std::string>& arguments) {
   const std::string& directory = operands[0];
   if (checker.empty()) checker = default_checker_path();
 
+  // Where the checker judges the references: made first, so that a lint
+  // that cannot judge them stops before any work; removed on a signal too.
+  scratch_space scratch;
+  if (!scratch.error().empty()) {
+    std::cerr << "judge lint: " << scratch.error() << '\n';
+    return 2;
+  }
   test_set_lint lint = lint_test_set(directory);
   if (!lint.error.empty()) {
     std::cerr << "judge lint: test set " << lint.error << '\n';
     return 2;
   }
   for (const std::string& line : describe(lint)) std::cout << line << '\n';
-  reference_check references = check_references(directory, checker);
+  reference_check references = check_references(directory, checker, scratch);
   for (const lint_fault& warning : references.warnings) std::cout << describe(warning) << '\n';
   if (!references.error.empty())
     std::cout << "lint: " << directory << ": warning: the references were not judged with "

@@ -14,6 +14,7 @@
 #include "number_token.h"
 #include "process.h"
 #include "program_paths.h"
+#include "scratch.h"
 #include "test_set.h"
 #include "text_bytes.h"
 
@@ -282,19 +283,19 @@ int reference_command(const std::vector<std::string>& arguments) {
   }
   fs::path destination = options.in_place ? options.test_set : *options.out;
 
-  std::string pattern = (fs::temp_directory_path() / "judge-reference-XXXXXX").string();
-  std::vector<char> pattern_bytes(pattern.begin(), pattern.end());
-  pattern_bytes.push_back('\0');
-  if (::mkdtemp(pattern_bytes.data()) == nullptr) {
-    std::cerr << "judge reference: cannot make a scratch directory: "
-              << std::generic_category().message(errno) << '\n';
-    return 1;
+  // The solver's directories, in the run's one scratch space: removed at
+  // the end, and on a signal too.
+  scratch_space space;
+  if (!space.error().empty()) {
+    std::cerr << "judge reference: " << space.error() << '\n';
+    return 2;
   }
-  fs::path scratch = pattern_bytes.data();
+  const fs::path& scratch = space.path();
 
   std::vector<planned_reference> planned;
   int refused = 0;
   for (const test_case& test : listing.tests) {
+    if (stop_requested()) break;
     if (test.problem_input.empty()) continue;
     std::string name = "test " + std::to_string(test.number);
     test_file input = read_test_file(test.problem_input);
@@ -330,8 +331,8 @@ int reference_command(const std::vector<std::string>& arguments) {
     }
     planned.push_back(plan);
   }
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  space.remove();
+  if (stop_requested()) return 130;
 
   if (refused > 0) {
     std::cerr << "judge reference: " << refused << (refused == 1 ? " test" : " tests")

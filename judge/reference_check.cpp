@@ -1,29 +1,24 @@
 #include "reference_check.h"
 
-#include <stdlib.h>
-
 #include <system_error>
 
 #include "checker_run.h"
+#include "process.h"
 #include "test_set.h"
 
 namespace judge {
 
 reference_check check_references(const std::filesystem::path& test_set,
-                                 const std::filesystem::path& checker) {
+                                 const std::filesystem::path& checker, const scratch_space& space) {
   reference_check checked;
   test_set_listing listing = list_test_set(test_set);
   if (!listing.error.empty()) {
     checked.error = listing.error;
     return checked;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "judge-lint-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    checked.error = "cannot make a scratch directory: " + std::generic_category().message(errno);
-    return checked;
-  }
-  const std::filesystem::path scratch = pattern;
+  const std::filesystem::path& scratch = space.path();
   for (const test_case& test : listing.tests) {
+    if (stop_requested()) break;
     if (!test.fault.empty()) continue;
     std::filesystem::path directory = scratch / std::to_string(test.number);
     std::error_code failure;
@@ -46,8 +41,6 @@ reference_check check_references(const std::filesystem::path& test_set,
                                     std::string(verdict_name(outcome.result)) +
                                     "): " + outcome.message});
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
   return checked;
 }
 

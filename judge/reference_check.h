@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lint.h"
+#include "scratch.h"
 
 namespace judge {
 
@@ -24,10 +25,12 @@ struct reference_check {
   std::string error;  // why the references could not be checked; empty if they were
 };
 
-// Judges each test's "<n>.ans" as its own answer against "<n>.in" with checker.
-// Tests that lack either file, or whose files cannot be read, are left to
-// the lint.
+// Judges each test's "<n>.ans" as its own answer against "<n>.in" with checker,
+// in directories made in scratch (the caller's, so that a scratch space that
+// cannot be had fails the command before any work). Tests that lack either
+// file, or whose files cannot be read, are left to the lint. Stops early when
+// a stop is requested.
 reference_check check_references(const std::filesystem::path& test_set,
-                                 const std::filesystem::path& checker);
+                                 const std::filesystem::path& checker, const scratch_space& scratch);
 
 }  // namespace judge

@@ -195,9 +195,12 @@ int run_command(const std::vector<std::string>& arguments) {
 
   found_program program =
       options.answers ? found_program{} : find_program(options.program[0]);
+  // A program that cannot be found is the command line's fault, not each
+  // test's: nothing runs.
   if (!options.answers && program.path.empty()) {
-    std::cerr << "judge run: cannot start " << options.program[0] << ": " << program.error
-              << "; every test is RTE\n";
+    std::cerr << "judge run: cannot start " << options.program[0] << ": " << program.error << '\n';
+    abandon_reports();
+    return 2;
   }
 
   table_output table;

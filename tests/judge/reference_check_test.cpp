@@ -49,7 +49,9 @@ TEST(ReferenceCheck, NamesEachReferenceTheCheckerDoesNotAccept) {
     scratch.write(number + ".in", rows[i].problem_input);
     scratch.write(number + ".ans", rows[i].reference);
   }
-  judge::reference_check checked = judge::check_references(scratch.path(), CHECKER_EXPLAIN_BINARY);
+  judge::scratch_space space;
+  judge::reference_check checked =
+      judge::check_references(scratch.path(), CHECKER_EXPLAIN_BINARY, space);
   EXPECT_EQ(checked.error, "");
   std::size_t next = 0;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -67,7 +69,9 @@ TEST(ReferenceCheck, ACheckerThatCannotRunIsAnError) {
   scratch_directory scratch;
   scratch.write("1.in", roster);
   scratch.write("1.ans", crlf({"0", "0"}));
-  judge::reference_check checked = judge::check_references(scratch.path(), scratch.path() / "none");
+  judge::scratch_space space;
+  judge::reference_check checked =
+      judge::check_references(scratch.path(), scratch.path() / "none", space);
   EXPECT_EQ(checked.error, "cannot start the checker: no such program");
   EXPECT_TRUE(checked.warnings.empty());
 }

@@ -165,7 +165,6 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
        "exit status 3; stderr: broken"},
       {"exhausts its memory", {"sh", "-c", "a=x; while :; do a=$a$a; done"},
        {"--memory-limit", "64"}, "MLE", "out of memory under the limit of 64 MiB"},
-      {"does not exist", {"./no-such-program"}, {}, "RTE", "cannot start ./no-such-program"},
       {"forks and leaves a child", {"sh", "-c", "sleep 30 & echo $! > " + pid_file + "; " + answer},
        {}, "AC", "accepted"},
   };
@@ -239,8 +238,8 @@ TEST(JudgeRun, BadTestSetsAndCommandLinesAreNamed) {
       {"missing checker", {example_set.string(), "--checker", missing, "--", "true"}, 2,
        "checker"},
       {"unknown option", {example_set.string(), "--fast", "--", "true"}, 2, "unknown option --fast"},
-      {"missing program", {example_set.string(), "--", "./no-such-program"}, 1,
-       "cannot start ./no-such-program: no such program; every test is RTE"},
+      {"missing program", {example_set.string(), "--", "./no-such-program"}, 2,
+       "judge run: cannot start ./no-such-program: no such program\n"},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);

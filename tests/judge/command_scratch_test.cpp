@@ -1,0 +1,83 @@
+// Every subcommand of judge that works in a scratch space takes the one
+// scratch space of the run: where none can be made it stops in one line
+// before any work, and a stop at any moment leaves nothing in $TMPDIR.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::scratch_directory;
+
+const fs::path example_set = fs::path(EXAMPLES_DIRECTORY) / "testset";
+
+TEST(JudgeScratch, EveryCommandStopsInOneLineWhenNoScratchSpaceCanBeMade) {
+  struct row {
+    const char* command;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<row> rows = {
+      {"lint", {example_set.string()}},
+      {"reference", {example_set.string(), "--out", "references"}},
+      {"export", {example_set.string(), "package"}},
+      {"run", {example_set.string(), "--", "true"}},
+  };
+  for (const row& test : rows) {
+    SCOPED_TRACE(test.command);
+    scratch_directory scratch;
+    std::vector<std::string> shell{"-c", "TMPDIR=$1/missing; export TMPDIR; shift; exec \"$@\"",
+                                   "sh", scratch.path().string(), JUDGE_BINARY, test.command};
+    shell.insert(shell.end(), test.arguments.begin(), test.arguments.end());
+    testing_support::run_surroundings surroundings;
+    surroundings.capture_standard_error = true;
+    testing_support::program_result result =
+        testing_support::run_program("/bin/sh", shell, scratch.path(), surroundings);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error,
+              "judge " + std::string(test.command) + ": cannot make a scratch directory in " +
+                  (scratch.path() / "missing").string() + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "references"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "package"));
+  }
+}
+
+TEST(JudgeScratch, AStopDuringALongCommandLeavesNothingInTheTemporaryDirectory) {
+  // A test set large enough that the signal comes while the command works.
+  scratch_directory scratch;
+  const fs::path set = scratch.path() / "set";
+  fs::create_directory(set);
+  for (int test = 1; test <= 1000; ++test) {
+    fs::copy_file(example_set / "1.in", set / (std::to_string(test) + ".in"));
+    fs::copy_file(example_set / "1.ans", set / (std::to_string(test) + ".ans"));
+  }
+  // judge runs in the background with its own $TMPDIR and gets SIGTERM once
+  // its scratch space holds a test's directory.
+  const std::string script =
+      "t=$1; shift; mkdir \"$t\"; TMPDIR=$t \"$@\" >/dev/null 2>&1 & judge=$!; "
+      "until [ -n \"$(ls -A \"$t\"/*/ 2>/dev/null)\" ]; do sleep 0.01; done; "
+      "kill -TERM $judge; wait $judge; echo $?";
+  const std::vector<std::vector<std::string>> commands = {
+      {"lint", set.string()},
+      {"reference", set.string(), "--out", (scratch.path() / "references").string()},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const fs::path temporary = scratch.path() / ("tmp-" + command[0]);
+    std::vector<std::string> shell{"-c", script, "sh", temporary.string(), JUDGE_BINARY};
+    shell.insert(shell.end(), command.begin(), command.end());
+    testing_support::program_result result =
+        testing_support::run_program("/bin/sh", shell, scratch.path());
+    EXPECT_EQ(result.standard_output, "130\n");
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "references")) << "a stopped reference writes nothing";
+}
+
+}  // namespace
