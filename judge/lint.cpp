@@ -7,16 +7,17 @@
 #include "number_token.h"
 #include "printable.h"
 #include "text_bytes.h"
+#include "problem_input.h"
 #include "test_set.h"
 
 namespace judge {
 namespace {
 
 constexpr char end_mark = static_cast<char>(dos::end_of_data);
-constexpr std::size_t name_bytes_compared = 15;
-constexpr int largest_roster = 100;
-constexpr int most_pair_lines = 99;
-constexpr int most_listed_lines = 100;
+using dos::task::name_bytes_compared;
+constexpr int largest_roster = dos::task::roster_size_limit;
+constexpr int most_pair_lines = dos::task::pair_lines_limit;
+constexpr int most_listed_lines = dos::task::listed_lines_limit;
 
 struct text_line {
   int number = 0;
@@ -206,7 +207,8 @@ void check_roster_line(const text_line& line, std::map<std::string, int>& first_
   auto [earlier, inserted] = first_line_of_name.try_emplace(key, line.number);
   if (!inserted)
     faults.add(line.number, "name \"" + shown(name) +
-                                "\" has the same first 15 bytes as the name on line " +
+                                "\" has the same first " + std::to_string(name_bytes_compared) +
+                                " bytes as the name on line " +
                                 std::to_string(earlier->second));
 
   std::string_view rest = line.content.substr(space + 1);
@@ -220,9 +222,10 @@ void check_roster_line(const text_line& line, std::map<std::string, int>& first_
     return;
   }
   std::optional<std::int32_t> salary = read_token(tokens[0], "salary", line.number, faults);
-  if (salary && (*salary < INT16_MIN || *salary > INT16_MAX))
-    faults.add(line.number, "salary " + std::to_string(*salary) +
-                                " is outside the 16-bit range -32768 to 32767");
+  if (salary && (*salary < dos::task::salary_min || *salary > dos::task::salary_max))
+    faults.add(line.number, "salary " + std::to_string(*salary) + " is outside the 16-bit range " +
+                                std::to_string(dos::task::salary_min) + " to " +
+                                std::to_string(dos::task::salary_max));
 }
 
 // The pair lines and the terminating line: the rest of the lines.
@@ -249,7 +252,7 @@ void check_pair_section(line_reader& lines, int roster_size, fault_list& faults)
       continue;
     }
     if (++pair_lines == most_pair_lines + 1)
-      faults.add(line.number, "more than 99 pair lines");
+      faults.add(line.number, "more than " + std::to_string(most_pair_lines) + " pair lines");
     for (std::int32_t number : {*a, *b}) {
       if (number < 1 || number > roster_size)
         faults.add(line.number, "pair number " + std::to_string(number) + " is outside 1 to " +
@@ -276,7 +279,8 @@ void check_problem_input(std::string_view bytes, fault_list& faults) {
   std::optional<std::int32_t> roster_size = read_single_number(roster, "roster size", faults);
   if (!roster_size) return;
   if (*roster_size < 1 || *roster_size > largest_roster) {
-    faults.add(roster.number, "roster size " + std::to_string(*roster_size) + " is outside 1 to 100");
+    faults.add(roster.number, "roster size " + std::to_string(*roster_size) + " is outside 1 to " +
+                                  std::to_string(largest_roster));
     return;
   }
 
@@ -305,7 +309,8 @@ void check_reference_answer(std::string_view bytes, fault_list& faults) {
   std::optional<std::int32_t> count = read_single_number(count_line, "count", faults);
   if (!count) return;
   if (*count < 0 || *count > most_listed_lines) {
-    faults.add(count_line.number, "count " + std::to_string(*count) + " is outside 0 to 100");
+    faults.add(count_line.number, "count " + std::to_string(*count) + " is outside 0 to " +
+                                       std::to_string(most_listed_lines));
     return;
   }
 

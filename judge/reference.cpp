@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "number_token.h"
+#include "problem_input.h"
 #include "process.h"
 #include "program_paths.h"
 #include "scratch.h"
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t checker_name_bytes = 15;
+constexpr std::size_t checker_name_bytes = dos::task::name_bytes_compared;
 // The solver is trusted, but a run of it must still end.
 constexpr double solver_seconds = 10;
 
@@ -124,8 +125,9 @@ made_reference reference_from_listing(std::string_view problem_input,
       made.error = "listed name " + std::to_string(i) + ", \"" + std::string(name) + "\", " +
                    (matches == 0 ? "is no roster name"
                                  : "matches " + std::to_string(matches) +
-                                       " roster entries in its first 15 bytes, as the "
-                                       "checker compares names");
+                                       " roster entries in its first " +
+                                       std::to_string(checker_name_bytes) +
+                                       " bytes, as the checker compares names");
       return made;
     }
     sum = static_cast<std::int16_t>(sum + match->salary);
