@@ -2,13 +2,14 @@
 // and embeds text files into a C++ source as string constants.
 //
 //   amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]...
-//                     [--entry FILE NAME]... FILE...
+//                     [--entry FILE NAME]... [--include FOLDER]... FILE...
 //   amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...
 //
 // `source` writes the FILEs (paths relative to --root) one after another.
 // Each `#include "..."` of a project header is replaced by that header the
 // first time (it is looked up beside the including file, then in the folder
-// of every FILE), and by nothing after that; every `#include <...>` is moved
+// of every FILE, then in each --include FOLDER, relative to --root), and by
+// nothing after that; every `#include <...>` is moved
 // to the top, once. `#line` directives keep the file names and line numbers of
 // the originals, so that a failing check names the same place as in the
 // normal build. The anonymous namespace of each file becomes a namespace of
@@ -391,7 +392,7 @@ int source(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return 2;
   fs::path root, depfile;
   std::map<std::string, std::string> entries;
-  std::vector<std::string> defines, files;
+  std::vector<std::string> defines, files, include_folders;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == "--root" && i + 1 < arguments.size()) {
       root = fs::weakly_canonical(arguments[++i]);
@@ -399,6 +400,8 @@ int source(const std::vector<std::string>& arguments) {
       defines.push_back(arguments[++i]);
     } else if (arguments[i] == "--depfile" && i + 1 < arguments.size()) {
       depfile = arguments[++i];
+    } else if (arguments[i] == "--include" && i + 1 < arguments.size()) {
+      include_folders.push_back(arguments[++i]);
     } else if (arguments[i] == "--entry" && i + 2 < arguments.size()) {
       entries[arguments[i + 1]] = arguments[i + 2];
       i += 2;
@@ -409,6 +412,7 @@ int source(const std::vector<std::string>& arguments) {
   if (root.empty() || files.empty()) return 2;
   std::vector<fs::path> search;
   for (const std::string& file : files) search.push_back((root / file).parent_path());
+  for (const std::string& folder : include_folders) search.push_back(root / folder);
   amalgamation joined(root, search);
   for (const std::string& name : defines) joined.define(name);
   for (const std::string& file : files) {
@@ -439,7 +443,7 @@ int main(int argc, char** argv) {
   }
   if (status == 2) {
     std::cerr << "usage: amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]... "
-                 "[--entry FILE NAME]... FILE...\n"
+                 "[--entry FILE NAME]... [--include FOLDER]... FILE...\n"
                  "       amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...\n";
   }
   return status;

@@ -1,6 +1,7 @@
 // run_checker with the real checkers: each way an answer and the judges'
 // files can be, the verdict the harness gives for it and the reason it shows.
 #include "checker_run.h"
+#include "checker_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "checker_run.h"
+#include "verdict.h"
 
 namespace judge {
 

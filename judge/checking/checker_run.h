@@ -72,14 +72,4 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
 // one that names a cause.
 std::optional<checker_reason> parse_checker_reason(std::string_view standard_error);
 
-// The error number of an error stop line at the end of output, if there is
-// one ("Runtime error 106 at 1A2B:0031." gives 106).
-std::optional<int> error_stop_number(std::string_view output);
-
-// The last line of output without its line end.
-std::string last_line(std::string_view output);
-
-// The conflict lines "3 7" CR LF "5 7" CR LF as "3 7, 5 7".
-std::string join_lines(std::string_view output);
-
 }  // namespace judge

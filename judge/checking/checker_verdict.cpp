@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "checker_run.h"
+#include "checker_output.h"
 #include "error_number.h"
 #include "printable.h"
 #include "verdict_status.h"
