@@ -48,17 +48,9 @@
 #include <vector>
 
 #include "capture_files.h"
+#include "process_limits.h"
 
 namespace judge {
-
-struct process_limits {
-  std::optional<std::chrono::nanoseconds> wall{};
-  std::optional<std::chrono::nanoseconds> cpu{};
-  std::optional<std::uint64_t> memory_bytes{};
-  std::optional<std::uint64_t> file_bytes{};
-  std::size_t captured_bytes = 64 * 1024;   // kept of the start of each captured stream
-  std::size_t error_tail_bytes = 4 * 1024;  // kept of the end of standard error
-};
 
 // Where the program's standard input comes from and its standard output
 // goes, instead of /dev/null and a pipe. The descriptors stay the caller's;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "process.h"
+#include "process_limits.h"
 
 namespace judge {
 
