@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -115,7 +116,15 @@ int run_subcommand(int argc, char** argv) {
     return 0;
   }
   for (const subcommand& command : subcommands) {
-    if (command.name == name) return command.entry(std::vector<std::string>(argv + 2, argv + argc));
+    if (command.name != name) continue;
+    // A failure the subcommand did not foresee still ends it in one line
+    // with the status of a run that could not be made, never an abort.
+    try {
+      return command.entry(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& failure) {
+      std::cerr << "judge " << name << ": " << failure.what() << '\n';
+      return 2;
+    }
   }
   std::cerr << "judge: unknown subcommand '" << name << "'\n";
   print_usage(std::cerr);
