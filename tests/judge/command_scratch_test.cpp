@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "judge_command.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 
@@ -32,13 +33,11 @@ TEST(JudgeScratch, EveryCommandStopsInOneLineWhenNoScratchSpaceCanBeMade) {
   for (const row& test : rows) {
     SCOPED_TRACE(test.command);
     scratch_directory scratch;
-    std::vector<std::string> shell{"-c", "TMPDIR=$1/missing; export TMPDIR; shift; exec \"$@\"",
-                                   "sh", scratch.path().string(), JUDGE_BINARY, test.command};
-    shell.insert(shell.end(), test.arguments.begin(), test.arguments.end());
-    testing_support::run_surroundings surroundings;
-    surroundings.capture_standard_error = true;
-    testing_support::program_result result =
-        testing_support::run_program("/bin/sh", shell, scratch.path(), surroundings);
+    testing_support::judge_command command{{test.command}};
+    command.arguments.insert(command.arguments.end(), test.arguments.begin(), test.arguments.end());
+    command.temporary = "missing";
+    command.temporary_missing = true;
+    testing_support::judge_outcome result = testing_support::run_judge(scratch.path(), command);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.standard_error,
               "judge " + std::string(test.command) + ": cannot make a scratch directory in " +

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "judge_command.h"
 #include "program_run.h"
 #include "report_formats.h"
 #include "process_gone.h"
@@ -32,40 +33,13 @@ using testing_support::scratch_directory;
 const fs::path example_set = fs::path(EXAMPLES_DIRECTORY) / "testset";
 const fs::path example_answers = fs::path(EXAMPLES_DIRECTORY) / "testset-answers";
 
-struct judge_result {
-  int exit_status = -1;
-  std::string output;
-  std::string errors;
-  std::vector<std::pair<int, std::string>> rows;  // test and verdict of each table row
-  bool scratch_left = false;                      // a scratch directory stayed behind
-};
+using judge_result = testing_support::judge_outcome;
 
-// Runs judge in scratch with its temporary directory inside scratch, so that
-// what it leaves there can be seen, and ends it after 300 s, so that a judge
-// that waits for ever fails its test instead of hanging the suite.
+// judge run with arguments, through the one driver of judge's tests.
 judge_result run_judge(const scratch_directory& scratch, const std::vector<std::string>& arguments) {
-  std::vector<std::string> shell{
-      "-c", "t=$1; shift; mkdir -p \"$t\"; TMPDIR=$t exec timeout 300 \"$@\" 2>judge-errors",
-      "sh",
-      (scratch.path() / "tmp").string(), JUDGE_BINARY, "run"};
-  shell.insert(shell.end(), arguments.begin(), arguments.end());
-  testing_support::program_result run = testing_support::run_program("/bin/sh", shell, scratch.path());
-  judge_result result;
-  result.exit_status = run.exit_status;
-  result.output = run.standard_output;
-  result.errors = scratch.read("judge-errors").value_or("");
-  fs::remove(scratch.path() / "judge-errors");
-  std::istringstream lines(result.output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    int number;
-    std::string verdict;
-    bool is_row = fields >> number >> verdict &&
-                  verdict.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
-    if (is_row) result.rows.emplace_back(number, verdict);
-  }
-  result.scratch_left = !fs::is_empty(scratch.path() / "tmp");
-  return result;
+  std::vector<std::string> command{"run"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return testing_support::run_judge(scratch.path(), {command});
 }
 
 std::vector<std::pair<int, std::string>> numbered(const std::vector<std::string>& verdicts) {
@@ -87,7 +61,7 @@ std::map<std::string, std::string> snapshot(const fs::path& directory) {
 
 // The line of output that starts with the row of test number, for messages.
 std::string row_text(const judge_result& result, int number) {
-  std::istringstream lines(result.output);
+  std::istringstream lines(result.standard_output);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     int found;
@@ -109,10 +83,10 @@ TEST(JudgeRun, TheSolverIsRejectedOnEveryExampleTest) {
   fs::copy(example_set, scratch.path() / "set");
   std::map<std::string, std::string> before = snapshot(scratch.path() / "set");
   judge_result result = run_judge(scratch, {"set", "--", SOLVER_BINARY});
-  EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
-  EXPECT_EQ(result.rows, numbered({"WA", "WA", "WA", "WA", "WA"})) << result.output;
-  EXPECT_NE(result.output.find("\n5 tests: 5 WA\n"), std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find('\r'), std::string::npos) << "no progress line off a terminal";
+  EXPECT_EQ(result.exit_status, 1) << result.standard_output << result.standard_error;
+  EXPECT_EQ(result.rows, numbered({"WA", "WA", "WA", "WA", "WA"})) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("\n5 tests: 5 WA\n"), std::string::npos) << result.standard_output;
+  EXPECT_EQ(result.standard_output.find('\r'), std::string::npos) << "no progress line off a terminal";
   EXPECT_EQ(snapshot(scratch.path() / "set"), before);
   EXPECT_FALSE(result.scratch_left);
 }
@@ -121,11 +95,11 @@ TEST(JudgeRun, BundledAnswersGiveAcceptedWrongAndPresentationVerdicts) {
   scratch_directory scratch;
   judge_result result =
       run_judge(scratch, {example_set.string(), "--answers", example_answers.string()});
-  EXPECT_EQ(result.exit_status, 1) << result.errors;
-  EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "AC", "WA"})) << result.output;
-  EXPECT_NE(row_text(result, 2).find("Runtime error 106"), std::string::npos) << result.output;
+  EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+  EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "AC", "WA"})) << result.standard_output;
+  EXPECT_NE(row_text(result, 2).find("Runtime error 106"), std::string::npos) << result.standard_output;
   EXPECT_NE(row_text(result, 3).find("conflict lines: 1 2"), std::string::npos);
-  EXPECT_NE(result.output.find("5 tests: 2 AC, 2 WA, 1 PE"), std::string::npos) << result.output;
+  EXPECT_NE(result.standard_output.find("5 tests: 2 AC, 2 WA, 1 PE"), std::string::npos) << result.standard_output;
 }
 
 TEST(JudgeRun, ACorrectProgramIsAcceptedUnderEitherLetterCase) {
@@ -135,9 +109,9 @@ TEST(JudgeRun, ACorrectProgramIsAcceptedUnderEitherLetterCase) {
     scratch_directory scratch;
     judge_result result =
         run_judge(scratch, {example_set.string(), "--", "sh", "-c", correct_program(input, answer)});
-    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-    EXPECT_EQ(result.rows, numbered({"AC", "AC", "AC", "AC", "AC"})) << result.output;
-    EXPECT_NE(result.output.find("\n5 tests: all AC\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_EQ(result.rows, numbered({"AC", "AC", "AC", "AC", "AC"})) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("\n5 tests: all AC\n"), std::string::npos) << result.standard_output;
   }
 }
 
@@ -181,9 +155,9 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
     auto started = std::chrono::steady_clock::now();
     judge_result result = run_judge(scratch, arguments);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(result.exit_status, std::string(test.verdict) == "AC" ? 0 : 1) << result.errors;
-    EXPECT_EQ(result.rows, numbered({test.verdict})) << result.output;
-    EXPECT_NE(row_text(result, 1).find(test.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.exit_status, std::string(test.verdict) == "AC" ? 0 : 1) << result.standard_error;
+    EXPECT_EQ(result.rows, numbered({test.verdict})) << result.standard_output;
+    EXPECT_NE(row_text(result, 1).find(test.message), std::string::npos) << result.standard_output;
     EXPECT_FALSE(result.scratch_left);
   }
   std::ifstream pid_in(pid_file);
@@ -249,7 +223,7 @@ TEST(JudgeRun, BadTestSetsAndCommandLinesAreNamed) {
     scratch_directory scratch;
     judge_result result = run_judge(scratch, test.arguments);
     EXPECT_EQ(result.exit_status, test.exit_status);
-    EXPECT_NE(result.errors.find(test.error), std::string::npos) << result.errors;
+    EXPECT_NE(result.standard_error.find(test.error), std::string::npos) << result.standard_error;
     EXPECT_FALSE(result.scratch_left);
   }
 
@@ -257,7 +231,7 @@ TEST(JudgeRun, BadTestSetsAndCommandLinesAreNamed) {
   judge_result result =
       run_judge(scratch, {(sets.path() / "unpaired").string(), "--answers", example_answers.string()});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.rows, numbered({"JE", "PE", "JE"})) << result.output;
+  EXPECT_EQ(result.rows, numbered({"JE", "PE", "JE"})) << result.standard_output;
   const fs::path unpaired = sets.path() / "unpaired";
   EXPECT_NE(row_text(result, 1).find("no reference answer " + (unpaired / "1.ans").string()),
             std::string::npos);
@@ -283,8 +257,8 @@ TEST(JudgeRun, ParallelTestsAreReportedInTestOrderInEveryReport) {
   judge_result result = run_judge(
       scratch, {"set", "-j", "6", "--json", "report.json", "--junit", "report.xml", "--", "sh",
                 "-c", program});
-  EXPECT_EQ(result.exit_status, 1) << result.errors;
-  EXPECT_EQ(result.rows, numbered({"RTE", "AC", "RTE", "AC", "RTE", "AC"})) << result.output;
+  EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+  EXPECT_EQ(result.rows, numbered({"RTE", "AC", "RTE", "AC", "RTE", "AC"})) << result.standard_output;
   EXPECT_NE(row_text(result, 5).find("stderr: <b> & 'q' \"x\""), std::string::npos);
 
   json_reader json(scratch.read("report.json").value_or(""));
@@ -308,9 +282,9 @@ TEST(JudgeRun, KeepLeavesEachTestsScratchDirectory) {
       run_judge(scratch, {example_set.string(), "--keep", "-j", "2", "--", SOLVER_BINARY});
   EXPECT_EQ(result.exit_status, 1);
   std::string marker = "scratch directories kept in ";
-  std::size_t at = result.errors.find(marker);
-  ASSERT_NE(at, std::string::npos) << result.errors;
-  fs::path kept = result.errors.substr(at + marker.size(), result.errors.find('\n', at) - at -
+  std::size_t at = result.standard_error.find(marker);
+  ASSERT_NE(at, std::string::npos) << result.standard_error;
+  fs::path kept = result.standard_error.substr(at + marker.size(), result.standard_error.find('\n', at) - at -
                                                                marker.size());
   EXPECT_TRUE(fs::exists(kept / "3" / "run" / "korlane.in"));
   EXPECT_TRUE(fs::exists(kept / "3" / "run" / "KORLANE.IN"));
@@ -353,8 +327,8 @@ TEST(JudgeRun, OptionsTakeTheirValueAfterAnEqualsSignToo) {
                      {"--json=report.json", "--", "sh", "-c",
                       "if grep -q '^60' korlane.in; then exec yes > korlane.out; else exec sleep 5; fi"});
     judge_result result = run_judge(scratch, arguments);
-    EXPECT_EQ(result.exit_status, 1) << result.errors;
-    EXPECT_EQ(result.rows, numbered({"RTE", "TLE"})) << result.output << result.errors;
+    EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+    EXPECT_EQ(result.rows, numbered({"RTE", "TLE"})) << result.standard_output << result.standard_error;
     EXPECT_NE(row_text(result, 1).find("output limit of 1 MiB"), std::string::npos);
     EXPECT_NE(row_text(result, 2).find("wall-clock limit of 1 s"), std::string::npos);
     EXPECT_TRUE(scratch.contains("report.json"));
@@ -380,10 +354,10 @@ TEST(JudgeRun, APositiveLimitAlwaysLimits) {
     arguments.insert(arguments.end(), test.options.begin(), test.options.end());
     arguments.insert(arguments.end(), {"--", "sh", "-c", solo_answer_program});
     judge_result result = run_judge(scratch, arguments);
-    EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
-    ASSERT_EQ(result.rows.size(), 1u) << result.output << result.errors;
-    EXPECT_NE(result.rows[0].second, "AC") << result.output;
-    EXPECT_NE(row_text(result, 1).find(test.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.exit_status, 1) << result.standard_output << result.standard_error;
+    ASSERT_EQ(result.rows.size(), 1u) << result.standard_output << result.standard_error;
+    EXPECT_NE(result.rows[0].second, "AC") << result.standard_output;
+    EXPECT_NE(row_text(result, 1).find(test.message), std::string::npos) << result.standard_output;
   }
 }
 
@@ -422,19 +396,19 @@ TEST(JudgeRun, AWrongCommandLineIsOneLineWithAHintAndHelpExplainsEveryOption) {
     SCOPED_TRACE(test.error);
     judge_result result = run_judge(scratch, test.arguments);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.errors, test.error);
-    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.standard_error, test.error);
+    EXPECT_EQ(result.standard_output, "");
   }
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--help"}, {"set", "-h", "--", "true"}}) {
     SCOPED_TRACE(arguments[0]);
     judge_result result = run_judge(scratch, arguments);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(result.output.starts_with("usage: judge run TESTSET")) << result.output;
+    EXPECT_TRUE(result.standard_output.starts_with("usage: judge run TESTSET")) << result.standard_output;
     for (const char* option : {"--answers", "--stdio", "--jobs", "--time-limit", "--wall-limit",
                                "--memory-limit", "--output-limit", "--checker", "--json",
                                "--junit", "--keep", "--help", "exit status"}) {
-      EXPECT_NE(result.output.find(option), std::string::npos) << option;
+      EXPECT_NE(result.standard_output.find(option), std::string::npos) << option;
     }
   }
 }
@@ -454,11 +428,11 @@ TEST(JudgeRun, AReportFileThatCannotBeWrittenStopsTheRunBeforeAnyTestRuns) {
     arguments.insert(arguments.end(), {"--", "sh", "-c", "touch " + marker});
     judge_result result = run_judge(scratch, arguments);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_NE(result.errors.find("judge run: report "), std::string::npos) << result.errors;
-    EXPECT_NE(result.errors.find(": cannot be written: "), std::string::npos) << result.errors;
+    EXPECT_NE(result.standard_error.find("judge run: report "), std::string::npos) << result.standard_error;
+    EXPECT_NE(result.standard_error.find(": cannot be written: "), std::string::npos) << result.standard_error;
     EXPECT_FALSE(fs::exists(marker)) << "a test ran";
     EXPECT_FALSE(fs::exists(scratch.path() / "fine.json")) << "a report was left";
-    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.standard_output, "");
   }
 }
 
@@ -469,11 +443,11 @@ TEST(JudgeRun, AReportThatFailsAtTheEndLeavesTheFinishedRunShown) {
   judge_result result =
       run_judge(scratch, {"set", "--json", "/dev/full", "--", "sh", "-c", solo_answer_program});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.output;
-  EXPECT_NE(result.output.find("2 tests: all AC\n"), std::string::npos) << result.output;
-  EXPECT_NE(result.errors.find("judge run: report /dev/full: cannot be written: "),
+  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("2 tests: all AC\n"), std::string::npos) << result.standard_output;
+  EXPECT_NE(result.standard_error.find("judge run: report /dev/full: cannot be written: "),
             std::string::npos)
-      << result.errors;
+      << result.standard_error;
 }
 
 TEST(JudgeRun, EachRowIsPrintedAsSoonAsItAndTheRowsBeforeItAreDone) {
@@ -537,7 +511,7 @@ TEST(JudgeRun, TheTableShowsTheLastLineOfStandardErrorAndTheJsonAllOfIt) {
     std::vector<std::string> arguments{"set", "--json", "report.json", "--"};
     arguments.insert(arguments.end(), test.program.begin(), test.program.end());
     judge_result result = run_judge(scratch, arguments);
-    EXPECT_EQ(result.rows, numbered({"RTE", "RTE"})) << result.output;
+    EXPECT_EQ(result.rows, numbered({"RTE", "RTE"})) << result.standard_output;
     std::string row = row_text(result, 1);
     EXPECT_NE(row.find(test.shown), std::string::npos) << row;
     EXPECT_EQ(row.find(test.not_shown), std::string::npos) << row;
@@ -554,12 +528,12 @@ TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
   scratch.write("set/1.out", solo_reference);
   ASSERT_EQ(mkfifo((scratch.path() / "set" / "3.out").c_str(), 0644), 0);
   judge_result result = run_judge(scratch, {"set", "--answers", "set"});
-  EXPECT_EQ(result.rows, numbered({"AC", "PE", "PE"})) << result.output;
+  EXPECT_EQ(result.rows, numbered({"AC", "PE", "PE"})) << result.standard_output;
   EXPECT_NE(row_text(result, 2).find("no answer: set/2.out: cannot be opened"), std::string::npos)
-      << result.output;
+      << result.standard_output;
   EXPECT_NE(row_text(result, 3).find("no answer: set/3.out: a FIFO, not a regular file"),
             std::string::npos)
-      << result.output;
+      << result.standard_output;
   fs::remove(scratch.path() / "set" / "3.out");
   fs::remove(scratch.path() / "set" / "3.in");
   fs::remove(scratch.path() / "set" / "3.ans");
@@ -567,7 +541,7 @@ TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
   scratch.write("set/00000000002.in", solo_input);
   fs::remove(scratch.path() / "set" / "2.in");
   result = run_judge(scratch, {"set", "--", "sh", "-c", solo_answer_program});
-  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.output << result.errors;
+  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.standard_output << result.standard_error;
 }
 
 TEST(Judge, PrintsItsVersionInOneLine) {
@@ -639,12 +613,12 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
     std::string jobs = std::to_string(1 + random() % 8);
     judge_result result = run_judge(scratch, {"set", "-j", jobs, "--wall-limit", "10", "--", "sh",
                                               "-c", solo_answer_program});
-    EXPECT_EQ(result.exit_status, 1) << result.errors;
+    EXPECT_EQ(result.exit_status, 1) << result.standard_error;
     std::vector<int> numbers;
     for (const auto& [number, verdict] : result.rows) numbers.push_back(number);
     std::vector<int> listed;
     for (const auto& [number, bad] : unreadable) listed.push_back(number);
-    EXPECT_EQ(numbers, listed) << result.output;
+    EXPECT_EQ(numbers, listed) << result.standard_output;
     for (const auto& [number, verdict] : result.rows) {
       SCOPED_TRACE("test " + std::to_string(number));
       if (unreadable[number]) {
@@ -702,11 +676,11 @@ TEST(JudgeRun, AFilterIsJudgedAlikeWithStdioAndInFileMode) {
     judge_result files = run_judge(
         scratch, {example_set.string(), "--output-limit", "1", "-j", "3", "--", "sh", "-c",
                   "{ " + test.filter + "\n} < korlane.in > korlane.out"});
-    EXPECT_EQ(stdio.rows, files.rows) << stdio.output << files.output;
+    EXPECT_EQ(stdio.rows, files.rows) << stdio.standard_output << files.standard_output;
     if (!test.verdicts.empty()) {
-      EXPECT_EQ(stdio.rows, numbered(test.verdicts)) << stdio.output;
+      EXPECT_EQ(stdio.rows, numbered(test.verdicts)) << stdio.standard_output;
     }
-    EXPECT_EQ(stdio.rows.size(), 5u) << stdio.output << stdio.errors;
+    EXPECT_EQ(stdio.rows.size(), 5u) << stdio.standard_output << stdio.standard_error;
     EXPECT_FALSE(stdio.scratch_left);
   }
 }
