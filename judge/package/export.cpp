@@ -35,7 +35,8 @@ constexpr const char* help =
     "digits only, is the package's short name.\n"
     "  --format F         legacy (default) or 2023-07, the package format version\n"
     "  --zip FILE         also write the package as a ZIP archive, problem.yaml at\n"
-    "                     its root, as the systems import it\n"
+    "                     its root, as the systems import it; FILE must not exist\n"
+    "  --overwrite        replace an existing --zip FILE\n"
     "  --name NAME        the problem's name (default: the short name)\n"
     "  --author NAME      an author; give it once for each\n"
     "  --license L        unknown, public domain, cc0, cc by, cc by-sa, educational\n"
@@ -61,6 +62,7 @@ struct export_options {
   std::optional<fs::path> submissions;
   std::optional<fs::path> zip;
   bool keep_lf = false;
+  bool overwrite = false;  // an existing --zip archive may be replaced
   bool help = false;
   std::string error;  // a wrong command line
 };
@@ -143,6 +145,8 @@ export_options parse(const std::vector<std::string>& arguments) {
       return options;
     } else if (argument == "--keep-lf") {
       options.keep_lf = true;
+    } else if (argument == "--overwrite") {
+      options.overwrite = true;
     } else if (with_value.count(name) && equals != std::string::npos) {
       options.error = apply(options, name, argument.substr(equals + 1));
     } else if (with_value.count(name)) {
@@ -332,6 +336,8 @@ int export_command(const std::vector<std::string>& arguments) {
   bool existed = fs::exists(options.package, failure);
   if (existed && !(fs::is_directory(options.package) && fs::is_empty(options.package)))
     return usage(options.package.string() + " exists and is not an empty directory");
+  if (options.zip && !options.overwrite && fs::exists(fs::symlink_status(*options.zip, failure)))
+    return usage(options.zip->string() + " exists (give --overwrite to replace it)");
 
   // Where the checker judges the references, made before any work.
   scratch_space scratch;

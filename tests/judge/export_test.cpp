@@ -311,6 +311,7 @@ TEST(Export, RefusesWhatCannotMakeAPackage) {
   scratch_directory work;
   fs::create_directory(work.path() / "full");
   work.write("full/kept.txt", "");
+  work.write("taken.zip", "kept");
   scratch_directory incomplete;
   incomplete.write("1.in", crlf({"60", "1", "Ann 1", "0 0"}));
   scratch_directory with_fifo;
@@ -335,6 +336,8 @@ TEST(Export, RefusesWhatCannotMakeAPackage) {
       {"a sample the set lacks", {set, (work.path() / "pkg").string(), "--samples", "1,9"}, 2},
       {"an unknown option", {set, (work.path() / "pkg").string(), "--colour"}, 2},
       {"an option without its value", {set, (work.path() / "pkg").string(), "--name"}, 2},
+      {"an archive that exists",
+       {set, (work.path() / "pkg").string(), "--zip", (work.path() / "taken.zip").string()}, 2},
       {"a test without its reference",
        {incomplete.path().string(), (work.path() / "pkg").string()}, 1},
       {"a FIFO as a reference", {with_fifo.path().string(), (work.path() / "pkg").string()}, 1},
@@ -352,6 +355,13 @@ TEST(Export, RefusesWhatCannotMakeAPackage) {
   }
   EXPECT_FALSE(fs::exists(work.path() / "Korlane-1"));
   EXPECT_EQ(fs::directory_iterator(work.path() / "full")->path().filename(), "kept.txt");
+  EXPECT_EQ(read_file(work.path() / "taken.zip"), "kept");
+  EXPECT_EQ(export_package({set, (work.path() / "pkg").string(), "--zip",
+                            (work.path() / "taken.zip").string(), "--overwrite"},
+                           work.path())
+                .exit_status,
+            0);
+  EXPECT_NE(read_file(work.path() / "taken.zip"), "kept");
 }
 
 TEST(Export, HelpExplainsEveryOptionAndExitsZero) {
@@ -360,7 +370,7 @@ TEST(Export, HelpExplainsEveryOptionAndExitsZero) {
   EXPECT_EQ(result.exit_status, 0);
   for (const char* option : {"--format", "--zip", "--name", "--author", "--license",
                              "--rights-owner", "--time-limit", "--samples", "--submissions",
-                             "--keep-lf"})
+                             "--keep-lf", "--overwrite"})
     EXPECT_NE(result.standard_output.find(option), std::string::npos) << option;
 }
 
