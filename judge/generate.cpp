@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "command_options.h"
+#include "printable.h"
 #include "program_paths.h"
 #include "scratch.h"
 #include "test_maker.h"
@@ -131,8 +132,9 @@ int generate_command(const std::vector<std::string>& arguments) {
     }
     const test_family& each = *chosen[i % chosen.size()];
     std::cout << (out / std::to_string(i + 1)).string() << ".in: " << each.name << ", "
-              << tests[i].problem.roster.size() << " employees, " << tests[i].problem.pairs.size()
-              << " pairs" << (unchanged ? " (unchanged)" : "") << '\n';
+              << counted(tests[i].problem.roster.size(), "employee") << ", "
+              << counted(tests[i].problem.pairs.size(), "pair") << (unchanged ? " (unchanged)" : "")
+              << '\n';
   }
   return 0;
 }

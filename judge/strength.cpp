@@ -89,19 +89,27 @@ bool rejected_anywhere(const std::vector<test_report>& reports,
 
 void print_matrix(const std::vector<column>& columns, const std::vector<int>& numbers,
                   const std::string& title) {
-  std::cout << title << '\n' << std::left << std::setw(8) << "test";
-  for (const column& each : columns) std::cout << std::setw(8) << each.label;
-  std::cout << '\n';
+  auto cell = [](std::ostringstream& line, const std::string& text) {
+    line << text << std::string(text.size() < 8 ? 8 - text.size() : 1, ' ');
+  };
+  auto print = [](std::ostringstream& line) {
+    std::string text = line.str();
+    std::cout << text.substr(0, text.find_last_not_of(' ') + 1) << '\n';
+  };
+  std::cout << title << '\n';
+  std::ostringstream header;
+  cell(header, "test");
+  for (const column& each : columns) cell(header, each.label);
+  print(header);
   for (std::size_t row = 0; row < numbers.size(); ++row) {
-    std::cout << std::setw(8) << numbers[row];
+    std::ostringstream line;
+    cell(line, std::to_string(numbers[row]));
     for (const column& each : columns) {
       verdict result = each.reports[row].result;
-      std::cout << std::setw(8)
-                << (result == verdict::accepted ? std::string(".") : std::string(verdict_name(result)));
+      cell(line, result == verdict::accepted ? std::string(".") : std::string(verdict_name(result)));
     }
-    std::cout << '\n';
+    print(line);
   }
-  std::cout << std::right;
 }
 
 std::vector<int> test_numbers(const std::vector<test_report>& reports) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -240,8 +241,10 @@ stress_outcome run_stress(const stress_options& options) {
   stress_run run(options, scratch, listing.tests);
   auto budget = std::chrono::duration_cast<clock_type::duration>(
       std::chrono::duration<double>(options.seconds));
-  std::optional<std::pair<int, attempt_result>> found = run.search(clock_type::now() + budget);
+  clock_type::time_point start = clock_type::now();
+  std::optional<std::pair<int, attempt_result>> found = run.search(start + budget);
   outcome.attempts = run.judged();
+  outcome.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
   if (found && !stop_requested()) {
     outcome.failure = run.shrink(found->first, std::move(found->second), clock_type::now() + budget);
   }
@@ -389,8 +392,11 @@ int stress_command(const std::vector<std::string>& arguments) {
     return 130;
   }
   if (!outcome.failure) {
-    std::cout << "judge stress: no failing test in " << counted(static_cast<std::size_t>(outcome.attempts), "attempt")
-              << " (seed " << options.seed << ", " << options.seconds << " s)\n";
+    std::cout << "judge stress: no failing test in "
+              << counted(static_cast<std::size_t>(outcome.attempts), "attempt") << " (seed "
+              << options.seed << ", " << std::fixed << std::setprecision(1) << outcome.seconds
+              << " s" << (outcome.attempts >= most_stress_attempts ? ", the most one seed names" : "")
+              << ")\n";
     return 0;
   }
   const stress_failure& failure = *outcome.failure;

@@ -76,6 +76,7 @@ struct stress_failure {
 struct stress_outcome {
   std::optional<stress_failure> failure;
   int attempts = 0;   // attempts judged
+  double seconds = 0;  // the search took
   std::string error;  // why the search could not be made; then nothing ran
   bool stopped = false;
 };

@@ -63,8 +63,10 @@ made_test make_test(const test_family& family, std::uint64_t seed, int most_empl
     if (family.budget_from_listing) {
       problem.budget.value = std::numeric_limits<std::int32_t>::max();
       made = reference_for(problem, solver, directory);
-      if (!made.error.empty()) continue;
-      fit_budget(problem, listed_salaries(made.reference), random);
+      std::vector<std::int32_t> salaries = listed_salaries(made.reference);
+      // With one name listed no next name is left for the budget to stop.
+      if (!made.error.empty() || salaries.size() < 2) continue;
+      fit_budget(problem, salaries, random);
     }
     made = reference_for(problem, solver, directory);
     if (made.error.empty()) return made;

@@ -29,7 +29,8 @@ made_test reference_for(const roster_problem& problem, const std::filesystem::pa
 // A test of family from seed with at most most_employees employees. Draws
 // again, from the same stream, while a draw gives no valid test, a few times
 // at most; a family whose budget comes from the listing is made twice, the
-// second time with the budget fitted (test_generator.h).
+// second time with the budget fitted (test_generator.h), and drawn again
+// while the solver lists fewer than two names.
 made_test make_test(const test_family& family, std::uint64_t seed, int most_employees,
                     const std::filesystem::path& solver, const std::filesystem::path& directory);
 
