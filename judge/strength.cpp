@@ -204,15 +204,16 @@ int strength_command(const std::vector<std::string>& arguments) {
     if (each.wrong == nullptr) continue;
     if (!rejected_anywhere(each.reports, columns.back().reports)) survivors.push_back(&each);
   }
-  auto names_of = [](const std::vector<const column*>& list, bool equivalent) {
+  // The survivors some test could reject.
+  auto names_of = [](const std::vector<const column*>& list) {
     std::string text;
     for (const column* each : list) {
-      if (each->wrong->equivalent.empty() == equivalent) continue;
+      if (!each->wrong->equivalent.empty()) continue;
       text += (text.empty() ? "" : ", ") + each->label + " " + std::string(each->wrong->name);
     }
     return text;
   };
-  std::string rejectable = names_of(survivors, false), equivalent = names_of(survivors, true);
+  std::string rejectable = names_of(survivors);
   std::cout << "\nmutants no test rejects: " << (rejectable.empty() ? "none" : rejectable) << '\n';
   for (const column* each : survivors)
     if (!each->wrong->equivalent.empty())
@@ -221,7 +222,6 @@ int strength_command(const std::vector<std::string>& arguments) {
   std::string nothing;
   for (const std::string& number : tests_rejecting_nothing) nothing += (nothing.empty() ? "" : ", ") + number;
   std::cout << "tests that reject no mutant: " << (nothing.empty() ? "none" : nothing) << '\n';
-  (void)equivalent;
 
   if (fill_text.empty()) return rejectable.empty() ? 0 : 1;
 
