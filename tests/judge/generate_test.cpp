@@ -40,11 +40,11 @@ TEST(JudgeGenerate, OneSeedGivesTheSameLintCleanTestsThatACorrectSolutionPasses)
   auto lint = judge(scratch, {"lint", "first"});
   EXPECT_EQ(lint.exit_status, 0) << lint.output;
   auto by_python =
-      judge(scratch, {"run", "first", "--stdio", "--", testing_support::python_interpreter(),
+      judge(scratch, {"run", "first", "--stdio", "-j", "2", "--", testing_support::python_interpreter(),
                       correct_solution});
   EXPECT_EQ(by_python.exit_status, 0) << by_python.output;
   EXPECT_NE(by_python.output.find("27 tests: all AC"), std::string::npos) << by_python.output;
-  auto by_solver = judge(scratch, {"run", "first", "--", JUDGE_BINARY, "as-answer", "--", SOLVER_BINARY});
+  auto by_solver = judge(scratch, {"run", "first", "-j", "2", "--", JUDGE_BINARY, "as-answer", "--", SOLVER_BINARY});
   EXPECT_EQ(by_solver.exit_status, 0) << by_solver.output;
 
   // Made again into the same place: nothing changes.

@@ -26,7 +26,7 @@ const char* const mutant_names[] = {"earlier-of-equal-degrees", "degrees-recompu
 
 TEST(JudgeStrength, NamesTheMutantsTheBundledTestSetLetsThrough) {
   scratch_directory scratch;
-  auto measured = run_judge(JUDGE_BINARY, scratch.path(), {"strength", example_set});
+  auto measured = run_judge(JUDGE_BINARY, scratch.path(), {"strength", example_set, "-j", "2"});
   EXPECT_EQ(measured.exit_status, 1) << measured.output << measured.errors;
   for (const char* name : mutant_names) {
     SCOPED_TRACE(name);
@@ -50,7 +50,7 @@ TEST(JudgeStrength, NamesTheMutantsTheBundledTestSetLetsThrough) {
 TEST(JudgeStrength, FillWritesTestsThatRejectEverySurvivor) {
   scratch_directory scratch;
   auto filled = run_judge(JUDGE_BINARY, scratch.path(),
-                          {"strength", example_set, "--fill", "more", "--seconds", "60"});
+                          {"strength", example_set, "--fill", "more", "--seconds", "60", "-j", "2"});
   EXPECT_EQ(filled.exit_status, 0) << filled.output << filled.errors;
   EXPECT_NE(filled.output.find(" rejects: none\n"), std::string::npos) << filled.output;
   auto written = files_in(scratch.path() / "more");
@@ -61,7 +61,7 @@ TEST(JudgeStrength, FillWritesTestsThatRejectEverySurvivor) {
   // Measured again with what was written beside the test set: nothing survives.
   for (const fs::directory_entry& entry : fs::directory_iterator(example_set))
     fs::copy_file(entry.path(), scratch.path() / "more" / ("9" + entry.path().filename().string()));
-  auto again = run_judge(JUDGE_BINARY, scratch.path(), {"strength", "more"});
+  auto again = run_judge(JUDGE_BINARY, scratch.path(), {"strength", "more", "-j", "2"});
   EXPECT_EQ(again.exit_status, 0) << again.output;
   EXPECT_NE(again.output.find("\nmutants no test rejects: none\n"), std::string::npos)
       << again.output;

@@ -3,7 +3,7 @@
 // test, shrinks it to a small one and writes it; the test is lint-clean,
 // rejects the wrong solution and accepts a correct one. A correct solution
 // passes for the whole time, and a seed finds the same test however many
-// jobs run.
+// jobs run. Each run takes few jobs: the suite runs many tests at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,7 +56,7 @@ TEST_P(WrongSolution, StressFindsAndShrinksATestThatRejectsIt) {
   const char* name = GetParam();
   {
     scratch_directory scratch;
-    auto found = judge(scratch, stress("found", name, {"-j", "4"}));
+    auto found = judge(scratch, stress("found", name, {"-j", "2"}));
     ASSERT_EQ(found.exit_status, 1) << found.output << found.errors;
     EXPECT_NE(found.output.find("\nverdict: WA: "), std::string::npos) << found.output;
     EXPECT_NE(found.output.find("\nreproduce: judge run found --stdio -- "), std::string::npos)
@@ -91,6 +91,7 @@ TEST(JudgeStress, ACorrectSolutionPassesForTheWholeTime) {
   scratch_directory scratch;
   std::vector<std::string> arguments = stress("found", "correct");
   arguments[4] = "2";  // seconds
+  arguments.insert(arguments.begin() + 1, {"-j", "2"});
   auto passed = judge(scratch, arguments);
   EXPECT_EQ(passed.exit_status, 0) << passed.output << passed.errors;
   EXPECT_EQ(passed.output.rfind("judge stress: no failing test in ", 0), 0u) << passed.output;
@@ -100,7 +101,7 @@ TEST(JudgeStress, ACorrectSolutionPassesForTheWholeTime) {
 TEST(JudgeStress, TheSameSeedFindsTheSameTestWithAnyNumberOfJobs) {
   scratch_directory scratch;
   auto alone = judge(scratch, stress("alone", "roster_order", {"-j", "1"}));
-  auto many = judge(scratch, stress("many", "roster_order", {"-j", "6"}));
+  auto many = judge(scratch, stress("many", "roster_order", {"-j", "3"}));
   EXPECT_EQ(alone.exit_status, 1) << alone.output;
   EXPECT_EQ(many.exit_status, 1) << many.output;
   EXPECT_FALSE(files_in(scratch.path() / "alone").empty());
