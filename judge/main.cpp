@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "adapters.h"
+#include "as_answer.h"
 #include "export.h"
+#include "generate.h"
 #include "lint.h"
 #include "process.h"
 #include "reference.h"
 #include "run.h"
 #include "scratch.h"
+#include "strength.h"
+#include "stress.h"
 #include "verify.h"
 
 namespace {
@@ -48,6 +52,12 @@ constexpr subcommand subcommands[] = {
     {"verify", "verify PROBLEM [options]", judge::verify_command},
     {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",
      judge::reference_command},
+    {"generate", "generate OUTDIR [--count N] [--seed S] [--family F]... [--list-families]",
+     judge::generate_command},
+    {"stress", "stress TESTSET_OR_PROBLEM [options] -- PROGRAM [ARGUMENTS...]",
+     judge::stress_command},
+    {"strength", "strength TESTSET [--fill DIR] [options]", judge::strength_command},
+    {"as-answer", "as-answer -- PROGRAM [ARGUMENTS...]", judge::as_answer_command},
 };
 
 void print_usage(std::ostream& out) {

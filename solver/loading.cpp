@@ -33,6 +33,9 @@ void read_roster_line(std::int32_t employee) {
     if (position <= cells_per_row) row[position] = cell;
   }
   std::int32_t name_end = std::min<std::int32_t>(guarded_add(position, -1), cells_per_row);
+#if defined(KORLANE_MUTANT_NAMES_CUT_AT_15)
+  name_end = std::min<std::int32_t>(name_end, 15);
+#endif
   for (std::int32_t m = 1; m <= name_end; ++m) names[employee].append(row[m]);
 
   salaries[employee] = static_cast<std::int16_t>(read_number(input_text));

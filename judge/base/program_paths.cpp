@@ -32,4 +32,8 @@ std::filesystem::path default_checker_path() {
 
 std::filesystem::path default_solver_path() { return find_beside_judge("solver", {"solver"}); }
 
+std::filesystem::path program_path(std::string_view folder, const std::string& name) {
+  return find_beside_judge(folder, {name});
+}
+
 }  // namespace judge

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace judge {
 
@@ -17,5 +19,8 @@ std::filesystem::path default_checker_path();
 
 // The solver that `judge reference` runs when no --solver is given.
 std::filesystem::path default_solver_path();
+
+// Any other program of the package, name in the build folder folder.
+std::filesystem::path program_path(std::string_view folder, const std::string& name);
 
 }  // namespace judge

@@ -50,6 +50,7 @@ struct checker_outcome {
   std::string message;                    // one line for a report
   std::string checker_output;             // the checker's standard output
   int exit_status = -1;                   // of the first checker run
+  std::string cause;  // the cause of the checker's reason (checker_verdict.h), when it gave one
 };
 
 // Judges the answer of inputs for test number test_number with the checker

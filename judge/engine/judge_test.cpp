@@ -270,6 +270,7 @@ test_report judge_test(const test_case& test, const test_files& files,
     report.result = judged.result;
     report.message = judged.message;
     report.checker_output = judged.checker_output;
+    report.checker_cause = judged.cause;
     if (!given_answer.error.empty() && judged.result == verdict::presentation_error) {
       report.message = "no answer: " + given_answer.error;
     }

@@ -79,8 +79,14 @@ std::string_view checker_name(std::string_view name) { return name.substr(0, che
 
 }  // namespace
 
-made_reference reference_from_listing(std::string_view problem_input,
-                                      std::string_view solver_output) {
+namespace {
+
+// The solver's listing in the checker's layout. exact: refuse a name that is
+// not exactly one roster entry's and salaries that do not sum to the total,
+// as a reference must; otherwise each name takes the salary of the first
+// entry it matches (0 when none), and the total stays the solver's.
+made_reference listing_in_answer_layout(std::string_view problem_input,
+                                        std::string_view solver_output, bool exact) {
   made_reference made;
   std::vector<std::string_view> input = crlf_lines(problem_input);
   std::optional<std::int32_t> size =
@@ -121,6 +127,10 @@ made_reference reference_from_listing(std::string_view problem_input,
       if (checker_name(entry.name) != checker_name(name)) continue;
       if (++matches == 1) match = &entry;
     }
+    if (matches != 1 && !exact) {
+      listed += std::string(name) + " " + std::to_string(match ? match->salary : 0) + "\r\n";
+      continue;
+    }
     if (matches != 1) {
       made.error = "listed name " + std::to_string(i) + ", \"" + std::string(name) + "\", " +
                    (matches == 0 ? "is no roster name"
@@ -133,7 +143,7 @@ made_reference reference_from_listing(std::string_view problem_input,
     sum = static_cast<std::int16_t>(sum + match->salary);
     listed += std::string(name) + " " + std::to_string(match->salary) + "\r\n";
   }
-  if (sum != static_cast<std::int16_t>(*total)) {
+  if (exact && sum != static_cast<std::int16_t>(*total)) {
     made.error = "the listed salaries sum to " + std::to_string(sum) + ", the solver's total is " +
                  std::to_string(*total) +
                  " (an employee found again adds the salary marker 2000, not its salary)";
@@ -141,6 +151,18 @@ made_reference reference_from_listing(std::string_view problem_input,
   }
   made.text = std::to_string(output.size() - 2) + "\r\n" + listed + std::to_string(*total) + "\r\n";
   return made;
+}
+
+}  // namespace
+
+made_reference reference_from_listing(std::string_view problem_input,
+                                      std::string_view solver_output) {
+  return listing_in_answer_layout(problem_input, solver_output, true);
+}
+
+made_reference answer_from_listing(std::string_view problem_input,
+                                   std::string_view solver_output) {
+  return listing_in_answer_layout(problem_input, solver_output, false);
 }
 
 namespace {
@@ -198,8 +220,8 @@ reference_options parse(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// The solver's output file for one problem input, the solver run in a new
-// directory; its error says why there is none.
+}  // namespace
+
 test_file run_solver(const fs::path& solver, const std::string& problem_input,
                      const fs::path& directory) {
   test_file output;
@@ -236,6 +258,18 @@ test_file run_solver(const fs::path& solver, const std::string& problem_input,
   }
   return read_test_file(directory / "korlane.out");
 }
+
+made_reference make_reference(const fs::path& solver, const std::string& problem_input,
+                              const fs::path& directory) {
+  test_file output = run_solver(solver, problem_input, directory);
+  made_reference made = output.error.empty() ? reference_from_listing(problem_input, output.bytes)
+                                             : made_reference{{}, output.error};
+  std::error_code ignored;
+  fs::remove_all(directory, ignored);
+  return made;
+}
+
+namespace {
 
 // Writes bytes to path through a new file beside it renamed into place, so
 // that a reader never sees half a reference.

@@ -26,6 +26,7 @@ struct test_report {
   std::uint64_t memory_bytes = 0;  // peak resident memory
   std::string message;             // one line
   std::string checker_output;      // the checker's standard output, if it ran
+  std::string checker_cause;       // why the checker decided, when it said (checker_run.h)
   std::string standard_error;      // the program's, as far as it was kept
   std::string standard_error_end;  // its last few KiB, which the first 64 KiB may lack
 };

@@ -21,9 +21,10 @@ DOCUMENTS = {
     "reference": "judge.md",
     "export": "judge.md",
     "verify": "judge.md",
-    "generate": "judge.md",
-    "stress": "judge.md",
-    "strength": "judge.md",
+    "generate": "test-tools.md",
+    "stress": "test-tools.md",
+    "strength": "test-tools.md",
+    "as-answer": "test-tools.md",
     "validator": "judging-systems.md",
     "testlib": "judging-systems.md",
     "cms": "judging-systems.md",
@@ -34,7 +35,7 @@ OPTION = r"-{1,2}[A-Za-z][A-Za-z0-9-]*"
 
 def subcommands(judge):
     usage = subprocess.run([judge, "--help"], capture_output=True, text=True).stdout
-    return [m.group(1) for m in re.finditer(r"^\s+judge (\w+)", usage, re.M)
+    return [m.group(1) for m in re.finditer(r"^\s+judge ([\w-]+)", usage, re.M)
             if m.group(1) != "SUBCOMMAND"]
 
 

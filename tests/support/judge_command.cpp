@@ -1,5 +1,8 @@
 #include "judge_command.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "program_run.h"
@@ -33,6 +36,24 @@ judge_outcome run_judge(const std::filesystem::path& directory, const judge_comm
   }
   outcome.scratch_left = !command.temporary_missing && !std::filesystem::is_empty(temporary);
   return outcome;
+}
+
+std::vector<std::pair<std::string, std::string>> files_in(const std::filesystem::path& directory) {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string python_interpreter() {
+  std::error_code failure;
+  return std::filesystem::exists("/usr/bin/python3", failure) ? "/usr/bin/python3" : "python3";
 }
 
 }  // namespace testing_support

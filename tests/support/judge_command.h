@@ -36,4 +36,11 @@ struct judge_outcome {
 // Runs judge in directory as command says.
 judge_outcome run_judge(const std::filesystem::path& directory, const judge_command& command);
 
+// The bytes of every regular file directly in directory, by name.
+std::vector<std::pair<std::string, std::string>> files_in(const std::filesystem::path& directory);
+
+// The Python that runs the test programs: the system's, which starts
+// quickly, when there is one.
+std::string python_interpreter();
+
 }  // namespace testing_support

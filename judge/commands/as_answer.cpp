@@ -1,0 +1,57 @@
+#include "as_answer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "process.h"
+#include "reference.h"
+#include "test_set.h"
+
+namespace judge {
+namespace {
+
+// The variants are the package's own and quick; a run of one must still end.
+constexpr double program_seconds = 10;
+
+int fail(const std::string& message) {
+  std::cerr << "judge as-answer: " << message << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int as_answer_command(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2 || arguments[0] != "--") {
+    std::cerr << "usage: judge as-answer -- PROGRAM [ARGUMENTS...]\n";
+    return arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h") ? 0 : 2;
+  }
+  std::vector<std::string> program(arguments.begin() + 1, arguments.end());
+  process_limits limits;
+  limits.wall = seconds_limit(program_seconds);
+  limits.cpu = seconds_limit(program_seconds);
+  process_result run = run_process(program, ".", limits);
+  if (run.ending == process_ending::exited && run.exit_status != 0) return run.exit_status;
+  if (run.ending != process_ending::exited) {
+    return fail(run.ending == process_ending::failed_to_start
+                    ? "cannot start " + program[0] + ": " + run.start_error
+                    : program[0] + " did not end normally");
+  }
+  test_file input = read_test_file("korlane.in");
+  test_file output = read_test_file("korlane.out");
+  if (!input.error.empty()) return fail(input.error);
+  if (!output.error.empty()) return fail(output.error);
+  made_reference answer = answer_from_listing(input.bytes, output.bytes);
+  if (!answer.error.empty()) return fail(answer.error);
+  int out = ::open("korlane.out", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  bool written = out >= 0 && ::write(out, answer.text.data(), answer.text.size()) ==
+                                 static_cast<ssize_t>(answer.text.size());
+  if (out >= 0) written = ::close(out) == 0 && written;
+  if (!written) return fail(std::string("cannot rewrite korlane.out: ") + std::strerror(errno));
+  return 0;
+}
+
+}  // namespace judge

@@ -1,0 +1,47 @@
+// The command lines of `judge generate`, `judge stress` and `judge
+// strength`: options that take a value take it as the next argument or
+// after '=' ("--seed 7", "--seed=7", "-j 4", "-j4"); "--" ends the options
+// and what follows is the program under test.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace judge {
+
+class option_reader {
+ public:
+  explicit option_reader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+  // Whether arguments remain before "--" (or the end).
+  bool more() const { return at_ < arguments_.size() && arguments_[at_] != "--"; }
+
+  // Takes the next argument when it is the flag name.
+  bool flag(std::string_view name);
+
+  // Takes the next argument, and its value, when it is the option name;
+  // error is set when the value is missing.
+  bool value(std::string_view name, std::string& taken);
+
+  // Takes the next argument as it is: an operand, or an unknown option.
+  std::string next() { return arguments_[at_++]; }
+
+  // After more() is false: the arguments after "--"; empty when there is none.
+  std::vector<std::string> program() const;
+  bool has_program_separator() const { return at_ < arguments_.size(); }
+
+  std::string error;
+
+ private:
+  const std::vector<std::string>& arguments_;
+  std::size_t at_ = 0;
+};
+
+// A whole decimal number from low to high, or nothing.
+std::optional<std::uint64_t> whole_number(const std::string& text, std::uint64_t low,
+                                          std::uint64_t high);
+
+}  // namespace judge

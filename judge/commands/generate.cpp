@@ -1,0 +1,142 @@
+#include "generate.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "command_options.h"
+#include "printable.h"
+#include "program_paths.h"
+#include "scratch.h"
+#include "test_maker.h"
+#include "test_set.h"
+
+namespace judge {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view help =
+    "usage: judge generate OUTDIR [--count N] [--seed S] [--family F]... [--list-families]\n"
+    "                      [--solver PATH]\n"
+    "\n"
+    "Writes N tests <n>.in and <n>.ans into OUTDIR (made if missing): test n is\n"
+    "of the n-th family in turn, drawn from the seed S and n, and its reference\n"
+    "is made by the solver as judge reference makes it. The same options give\n"
+    "the same bytes on every run. Every problem input is lint-clean.\n"
+    "\n"
+    "  --count N        how many tests, 1 to 999 (default: one of each family)\n"
+    "  --seed S         the seed, 0 to 99999 (default 1)\n"
+    "  --family F       only family F; give it again for more (see --list-families)\n"
+    "  --list-families  name and explain each family, and write nothing\n"
+    "  --solver PATH    the solver that makes the references (default: the one\n"
+    "                   built beside judge)\n"
+    "\n"
+    "Nothing is written when a test cannot be made, or when OUTDIR holds one of\n"
+    "the files with other bytes. Exit status 0 when every test was written, 1\n"
+    "when none was, 2 for a wrong command line.\n";
+
+int usage_error(const std::string& message) {
+  std::cerr << "judge generate: " << message << " (see judge generate --help)\n";
+  return 2;
+}
+
+}  // namespace
+
+int generate_command(const std::vector<std::string>& arguments) {
+  option_reader options(arguments);
+  std::vector<std::string> positional, family_names;
+  std::string count_text, seed_text = "1", solver_text, family;
+  bool list = false;
+  while (options.more() && options.error.empty()) {
+    if (options.flag("--help") || options.flag("-h")) {
+      std::cout << help;
+      return 0;
+    }
+    if (options.flag("--list-families")) {
+      list = true;
+    } else if (options.value("--count", count_text) || options.value("--seed", seed_text) ||
+               options.value("--solver", solver_text)) {
+    } else if (options.value("--family", family)) {
+      family_names.push_back(family);
+    } else {
+      std::string argument = options.next();
+      if (argument.starts_with("-") && argument != "-") return usage_error("unknown option " + argument);
+      positional.push_back(argument);
+    }
+  }
+  if (!options.error.empty()) return usage_error(options.error);
+  if (options.has_program_separator()) return usage_error("judge generate runs no program");
+  if (list) {
+    for (const test_family& each : test_families())
+      std::cout << each.name << std::string(13 - each.name.size(), ' ') << each.description << '\n';
+    return 0;
+  }
+  std::vector<const test_family*> chosen;
+  for (const std::string& name : family_names) {
+    const test_family* found = find_family(name);
+    if (found == nullptr) return usage_error("no family '" + name + "' (see --list-families)");
+    chosen.push_back(found);
+  }
+  if (chosen.empty())
+    for (const test_family& each : test_families()) chosen.push_back(&each);
+  if (positional.size() != 1)
+    return usage_error(positional.empty() ? "no OUTDIR given" : "more than one OUTDIR given");
+  std::optional<std::uint64_t> count =
+      count_text.empty() ? std::optional<std::uint64_t>(chosen.size()) : whole_number(count_text, 1, 999);
+  if (!count) return usage_error("--count needs a whole number from 1 to 999, not '" + count_text + "'");
+  std::optional<std::uint64_t> seed = whole_number(seed_text, 0, 99999);
+  if (!seed) return usage_error("--seed needs a whole number from 0 to 99999, not '" + seed_text + "'");
+  fs::path solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
+  fs::path out = positional.front();
+
+  scratch_space scratch;
+  if (!scratch.error().empty()) {
+    std::cerr << "judge generate: " << scratch.error() << '\n';
+    return 1;
+  }
+  std::vector<made_test> tests;
+  for (std::uint64_t n = 1; n <= *count; ++n) {
+    const test_family& each = *chosen[(n - 1) % chosen.size()];
+    made_test made = make_test(each, derived_seed(*seed, n), 100, solver,
+                               scratch.path() / std::to_string(n));
+    if (!made.error.empty()) {
+      std::cerr << "judge generate: test " << n << " (" << each.name << "): " << made.error
+                << "; nothing written\n";
+      return 1;
+    }
+    tests.push_back(std::move(made));
+  }
+  std::error_code failure;
+  fs::create_directories(out, failure);
+  if (failure) {
+    std::cerr << "judge generate: cannot make " << out.string() << ": " << failure.message() << '\n';
+    return 1;
+  }
+  // Every existing file is compared before anything is written.
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    std::string conflict =
+        test_write_conflict(out, std::to_string(i + 1), tests[i].input, tests[i].reference);
+    if (!conflict.empty()) {
+      std::cerr << "judge generate: " << conflict << "; nothing written\n";
+      return 1;
+    }
+  }
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    bool unchanged = false;
+    std::string error = write_test(out, std::to_string(i + 1), tests[i].input,
+                                         tests[i].reference, unchanged);
+    if (!error.empty()) {
+      std::cerr << "judge generate: " << error << '\n';
+      return 1;
+    }
+    const test_family& each = *chosen[i % chosen.size()];
+    std::cout << (out / std::to_string(i + 1)).string() << ".in: " << each.name << ", "
+              << counted(tests[i].problem.roster.size(), "employee") << ", "
+              << counted(tests[i].problem.pairs.size(), "pair") << (unchanged ? " (unchanged)" : "")
+              << '\n';
+  }
+  return 0;
+}
+
+}  // namespace judge
