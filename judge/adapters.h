@@ -15,9 +15,11 @@
 // Each lone LF of the answer becomes CR LF on the way (line_ends.h) unless
 // the organiser asks for the answer as written.
 //
-// The same adapters are built into `judge` (running the checker built beside
-// it, see default_checker_path) and into the one-file checkers of onefile/
-// (running the checker's code inside their own process).
+// The same adapters are built into `judge` (adapters.cpp: running the
+// checker built beside it, see default_checker_path) and into the one-file
+// checkers of onefile/ (onefile/checker_in_process.cpp: running the checker's
+// code inside their own process, its files in memory, with no scratch
+// directory and no child process).
 #pragma once
 
 #include <filesystem>
@@ -25,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "checker_run.h"
+#include "checker_outcome.h"
 #include "line_ends.h"
 
 namespace judge {
