@@ -147,19 +147,33 @@ TEST_P(OneFileCheckerCode, PassesTheCheckersCaseTable) {
 INSTANTIATE_TEST_SUITE_P(Cases, OneFileCheckerCode, testing::ValuesIn(checker_cases::tables()),
                          [](const auto& test) { return test.param.name; });
 
-// What Polygon does with it: one file, compiled alone.
-TEST(OneFileChecker, TheTestlibSourceCompilesAloneWithGxx) {
-  scratch_directory directory;
-  fs::copy_file(fs::path(ONEFILE_SOURCES) / "testlib_checker.cpp",
-                directory.path() / "check.cpp");
-  shell_result built = run_shell("g++ -std=c++20 -O0 -o check check.cpp", directory);
-  ASSERT_EQ(built.exit_status, 0) << built.standard_error;
-  directory.write("input.txt", problem);
-  directory.write("output.txt", cy_eve);
-  directory.write("answer.txt", cy_eve);
-  shell_result judged = run_shell("./check input.txt output.txt answer.txt", directory);
-  EXPECT_EQ(judged.exit_status, 0) << judged.standard_error;
-  EXPECT_EQ(judged.standard_error, "ok accepted\n");
+// What Polygon does with it: one file, compiled alone, here by each compiler
+// of this system at C++20 with every warning an error; its Windows build is
+// tested under wine (windows_build_test.cpp).
+TEST(OneFileChecker, TheTestlibSourceCompilesAloneWarningFree) {
+  std::vector<std::string> missing;
+  for (const char* compiler : {"g++", "clang++"}) {
+    SCOPED_TRACE(compiler);
+    scratch_directory directory;
+    if (run_shell(std::string("command -v ") + compiler, directory).exit_status != 0) {
+      missing.emplace_back(compiler);
+      continue;
+    }
+    fs::copy_file(fs::path(ONEFILE_SOURCES) / "testlib_checker.cpp",
+                  directory.path() / "check.cpp");
+    shell_result built = run_shell(std::string(compiler) +
+                                       " -std=c++20 -Wall -Wextra -pedantic-errors -Werror -O0 "
+                                       "-o check check.cpp",
+                                   directory);
+    ASSERT_EQ(built.exit_status, 0) << built.standard_error;
+    directory.write("input.txt", problem);
+    directory.write("output.txt", cy_eve);
+    directory.write("answer.txt", cy_eve);
+    shell_result judged = run_shell("./check input.txt output.txt answer.txt", directory);
+    EXPECT_EQ(judged.exit_status, 0) << judged.standard_error;
+    EXPECT_EQ(judged.standard_error, "ok accepted\n");
+  }
+  if (!missing.empty()) GTEST_SKIP() << "not on this system: " << missing.front();
 }
 
 }  // namespace
