@@ -9,12 +9,15 @@
 //
 // The checker's globals start at zero once per process: it runs once, and a
 // second judging in the same process is a judge error.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 #include "adapters.h"
@@ -33,45 +36,50 @@ namespace fs = std::filesystem;
 // laid out as "KORLANE1.OUT".
 constexpr int adapter_test_number = 1;
 
-// A file as the adapter read it: its bytes, none when there is no such
-// regular file, or why it could not be read.
+// A file as the adapter read it: its bytes; or why there are none, absent
+// (no such file, or no regular file there) or an error (it could not be
+// read).
 struct read_file {
   std::optional<std::string> bytes;
+  std::string absent;
   std::string error;
 };
 
-// Reads a regular file (through a symbolic link too) of at most
-// largest_test_file bytes, in binary; anything else in its place is not
+// Reads a regular file (through a symbolic link too), in binary, of at most
+// limit bytes when there is a limit; anything else in its place is not
 // opened, so a pipe is never waited on.
-read_file read_regular_file(const fs::path& path) {
+read_file read_regular_file(const fs::path& path, std::optional<std::uintmax_t> limit) {
   std::error_code failure;
   fs::file_status status = fs::status(path, failure);
-  if (!fs::exists(status)) return {};
-  if (!fs::is_regular_file(status)) return {std::nullopt, path.string() + ": not a regular file"};
+  // Some libraries report a missing file as an error too.
+  if (status.type() == fs::file_type::not_found)
+    return {std::nullopt, path.string() + ": no such file", ""};
+  if (failure) return {std::nullopt, "", path.string() + ": cannot be read: " + failure.message()};
+  if (!fs::is_regular_file(status)) return {std::nullopt, path.string() + ": not a regular file", ""};
   std::uintmax_t size = fs::file_size(path, failure);
-  if (!failure && size > largest_test_file) {
-    return {std::nullopt, path.string() + ": larger than " +
-                              std::to_string(largest_test_file >> 20) + " MiB"};
+  if (!failure && limit && size > *limit) {
+    return {std::nullopt, "", path.string() + ": larger than " + std::to_string(*limit >> 20) + " MiB"};
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
-  if (!in) return {std::nullopt, path.string() + ": cannot be read"};
-  return {bytes.str(), ""};
+  if (!in) return {std::nullopt, "", path.string() + ": cannot be read"};
+  return {bytes.str(), "", ""};
 }
 
-// A judges' file must be there.
+// A judges' file must be there, and is a test file within its limit.
 read_file read_judges_file(const fs::path& path) {
-  read_file read = read_regular_file(path);
-  if (!read.bytes && read.error.empty()) read.error = path.string() + ": no such file";
+  read_file read = read_regular_file(path, largest_test_file);
+  if (!read.bytes && read.error.empty()) read.error = read.absent;
   return read;
 }
 
 // The answer: a missing file, or one that is no regular file, is no answer.
-std::optional<std::string> read_answer(const adapter_request& request) {
-  if (request.answer) return read_regular_file(*request.answer).bytes;
-  std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-  return bytes;
+// Its size is the contestant's, as in judge run.
+read_file read_answer(const adapter_request& request) {
+  if (request.answer) return read_regular_file(*request.answer, std::nullopt);
+  return {std::string{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()},
+          "", ""};
 }
 
 // Runs the checker over run; gives its exit status, or the reason it gave
@@ -110,7 +118,12 @@ checker_outcome judge_for_adapter(const adapter_request& request) {
     outcome.message = problem_input.error + reference.error;
     return outcome;
   }
-  std::optional<std::string> answer = read_answer(request);
+  read_file answer_file = read_answer(request);
+  if (!answer_file.error.empty()) {
+    outcome.message = answer_file.error;
+    return outcome;
+  }
+  std::optional<std::string>& answer = answer_file.bytes;
 
   dos::platform::memory_run run;
   run.files.emplace_back(checker_input_name, std::move(*problem_input.bytes));
