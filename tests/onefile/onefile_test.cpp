@@ -1,7 +1,9 @@
 // The one-file checkers as Polygon and CMS take them: the generated source
 // compiles alone, the CMS manager runs alone in its directory, and every
 // checker case gets the same verdict, exit status and message from the
-// one-file build as from `judge` running the checker binary.
+// one-file build as from `judge` running the checker binary. The checker's
+// code, joined into one file, passes the checker's own case tables, on the
+// system's files and on the memory platform the one-file checkers run it on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -145,6 +147,31 @@ TEST_P(OneFileCheckerCode, PassesTheCheckersCaseTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneFileCheckerCode, testing::ValuesIn(checker_cases::tables()),
+                         [](const auto& test) { return test.param.name; });
+
+// The checker's code over the memory platform, as the adapters run it, with
+// its directory loaded into memory: every row gives the very same exit
+// status and standard output as the checker on the system's files. Two
+// tables have no counterpart in memory, where every file is a regular file
+// that reads and every write is kept: files the system refuses (a
+// directory, an unreadable file) and a standard output that cannot be
+// written.
+std::vector<checker_cases::table> tables_in_memory() {
+  std::vector<checker_cases::table> kept;
+  for (const checker_cases::table& table : checker_cases::tables()) {
+    if (table.name != "FilesThatCannotBeOpened" && table.name != "FailedWriteToStandardOutput")
+      kept.push_back(table);
+  }
+  return kept;
+}
+
+class MemoryPlatformChecker : public testing::TestWithParam<checker_cases::table> {};
+
+TEST_P(MemoryPlatformChecker, PassesTheCheckersCaseTable) {
+  testing_support::run_cases(MEMORY_CHECKER, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryPlatformChecker, testing::ValuesIn(tables_in_memory()),
                          [](const auto& test) { return test.param.name; });
 
 // What Polygon does with it: one file, compiled alone, here by each compiler
