@@ -10,10 +10,9 @@
 namespace dos {
 
 // The entry of directory (an open directory descriptor, or AT_FDCWD for the
-// current one) that name stands for: name itself when an entry of exactly
-// that name is listed, else the first entry, in byte order of the names, that
-// equals name when ASCII letters are folded to one case. Gives nothing when
-// no entry matches or the directory cannot be read. The type of the entry is
+// current one) that name stands for, as name_choice (name_match.h) chooses
+// among its entries. Gives nothing when no entry matches or the directory
+// cannot be read. The type of the entry is
 // not looked at: a directory or a dangling link matches like a file.
 std::optional<long_string> find_name(int directory, std::string_view name);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "bounded_string.h"
@@ -138,6 +139,8 @@ void secure_standard_streams() {
     ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
   }
 }
+
+void end_process(std::uint8_t status) { std::exit(status); }
 
 void report_write_failures_as_errors() {
   struct sigaction ignore {};

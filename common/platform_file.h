@@ -1,6 +1,11 @@
 // The operating system under the text-file layer: opening names in the
-// current directory without regard to letter case, and DOS error numbers for
-// the system's failures.
+// current directory without regard to letter case, DOS error numbers for
+// the system's failures, and the end of the program.
+//
+// Two builds implement it: platform_file.cpp, the system's own files and
+// process, for the programs; memory_platform.cpp (memory_platform.h), files
+// held in memory and an end that returns to a host, for the checker run
+// inside another program.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +54,9 @@ std::uint16_t error_number_for(int system_error, operation failed);
 // descriptor on /dev/null, so that no file the program opens later takes its
 // number and receives another stream's bytes.
 void secure_standard_streams();
+
+// Ends the program with status: here, by ending the process.
+[[noreturn]] void end_process(std::uint8_t status);
 
 // Makes a write to a pipe nobody reads, or past the file size limit, fail
 // with an error number instead of ending the process by a signal.

@@ -1,10 +1,7 @@
 #include "program.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "command_line.h"
 #include "error_stop_line.h"
@@ -21,7 +18,9 @@ void run_stop_sequence() {
   close_file(output_text);
 }
 
-[[noreturn]] void end_process(std::uint16_t status) { std::exit(status & 0xFF); }
+[[noreturn]] void end_process(std::uint16_t status) {
+  platform::end_process(static_cast<std::uint8_t>(status & 0xFF));
+}
 
 }  // namespace
 

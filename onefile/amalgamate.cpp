@@ -2,7 +2,8 @@
 // and embeds text files into a C++ source as string constants.
 //
 //   amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]...
-//                     [--entry FILE NAME]... [--include FOLDER]... FILE...
+//                     [--entry FILE NAME]... [--include FOLDER]...
+//                     [--system-header HEADER FILE]... [--standard-only] FILE...
 //   amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...
 //
 // `source` writes the FILEs (paths relative to --root) one after another.
@@ -21,6 +22,12 @@
 // renames the function `main` of FILE to NAME; --define NAME defines the
 // macro NAME at the top, as the target's compile definitions do. --depfile writes the files
 // read, for the build to know when to generate OUTPUT again.
+// --system-header puts the project header FILE (relative to --root) where a
+// file includes <HEADER>, as if it included FILE: a build that serves a
+// system's interface itself. --standard-only stops the generation when the
+// joined source would still include a header that is not of the C++20
+// standard library, naming it and the file that includes it, so that a source
+// meant for every compiler never reaches one with a system's header missing.
 //
 // `embed` writes, for each NAME=FILE, a definition
 // `extern const std::string_view NAME` in NAMESPACE holding FILE's bytes.
@@ -192,6 +199,25 @@ struct unit_names {
   }
 };
 
+// The headers of the C++20 standard library, the C library's among them.
+const std::set<std::string>& standard_headers() {
+  static const std::set<std::string> headers = {
+      "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "cassert", "cctype",
+      "cerrno", "cfenv", "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale",
+      "cmath", "codecvt", "compare", "complex", "concepts", "condition_variable", "coroutine",
+      "csetjmp", "csignal", "cstdarg", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring",
+      "ctime", "cuchar", "cwchar", "cwctype", "deque", "exception", "execution", "filesystem",
+      "format", "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip",
+      "ios", "iosfwd", "iostream", "istream", "iterator", "latch", "limits", "list", "locale",
+      "map", "memory", "memory_resource", "mutex", "new", "numbers", "numeric", "optional",
+      "ostream", "queue", "random", "ranges", "ratio", "regex", "scoped_allocator", "semaphore",
+      "set", "shared_mutex", "source_location", "span", "sstream", "stack", "stdexcept",
+      "stop_token", "streambuf", "string", "string_view", "syncstream", "system_error", "thread",
+      "tuple", "type_traits", "typeindex", "typeinfo", "unordered_map", "unordered_set",
+      "utility", "valarray", "variant", "vector", "version"};
+  return headers;
+}
+
 class amalgamation {
  public:
   amalgamation(fs::path root, std::vector<fs::path> search)
@@ -232,6 +258,22 @@ class amalgamation {
   }
 
   void define(const std::string& name) { defines_.push_back(name); }
+
+  // Where a file includes <header>, file (relative to the root) goes instead.
+  void serve_system_header(const std::string& header, const fs::path& file) {
+    served_["<" + header + ">"] = fs::weakly_canonical(root_ / file);
+  }
+
+  // Stops at a system header that is not standard C++.
+  void check_standard_only() {
+    for (const std::string& include : system_includes_) {
+      if (!fault_.error.empty()) return;
+      if (standard_headers().count(include.substr(1, include.size() - 2))) continue;
+      fault_.error = included_by_.at(include) + " includes " + include +
+                     ", which is not of the C++ standard library: serve it with "
+                     "--system-header or leave the file out";
+    }
+  }
 
   std::string text() const {
     std::ostringstream out;
@@ -297,11 +339,15 @@ class amalgamation {
       std::string target = include_target(line);
       if (trimmed(line) == "#pragma once") {
         body_ << '\n';
-      } else if (!target.empty() && target[0] == '<') {
-        if (seen_system_.insert(target).second) system_includes_.push_back(target);
+      } else if (!target.empty() && target[0] == '<' && !served_.count(target)) {
+        if (seen_system_.insert(target).second) {
+          system_includes_.push_back(target);
+          included_by_[target] = name;
+        }
         body_ << '\n';
       } else if (!target.empty()) {
-        fs::path header = resolve(target.substr(1, target.size() - 2), file);
+        fs::path header = target[0] == '<' ? served_.at(target)
+                                            : resolve(target.substr(1, target.size() - 2), file);
         if (header.empty()) {
           fault_.error = name + ":" + std::to_string(i + 1) + ": cannot find " + target;
           return;
@@ -331,6 +377,8 @@ class amalgamation {
   std::vector<std::string> defines_;
   std::vector<std::string> system_includes_;
   std::set<std::string> seen_system_;
+  std::map<std::string, std::string> included_by_;  // the first file to include each
+  std::map<std::string, fs::path> served_;          // system header to project header
   std::set<fs::path> included_;
   failure fault_;
 };
@@ -392,7 +440,9 @@ int source(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return 2;
   fs::path root, depfile;
   std::map<std::string, std::string> entries;
+  std::vector<std::pair<std::string, std::string>> served;
   std::vector<std::string> defines, files, include_folders;
+  bool standard_only = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == "--root" && i + 1 < arguments.size()) {
       root = fs::weakly_canonical(arguments[++i]);
@@ -405,6 +455,11 @@ int source(const std::vector<std::string>& arguments) {
     } else if (arguments[i] == "--entry" && i + 2 < arguments.size()) {
       entries[arguments[i + 1]] = arguments[i + 2];
       i += 2;
+    } else if (arguments[i] == "--system-header" && i + 2 < arguments.size()) {
+      served.emplace_back(arguments[i + 1], arguments[i + 2]);
+      i += 2;
+    } else if (arguments[i] == "--standard-only") {
+      standard_only = true;
     } else {
       files.push_back(arguments[i]);
     }
@@ -415,11 +470,13 @@ int source(const std::vector<std::string>& arguments) {
   for (const std::string& folder : include_folders) search.push_back(root / folder);
   amalgamation joined(root, search);
   for (const std::string& name : defines) joined.define(name);
+  for (const auto& [header, file] : served) joined.serve_system_header(header, file);
   for (const std::string& file : files) {
     auto entry = entries.find(file);
     joined.add(file, entry == entries.end() ? "" : entry->second);
   }
   joined.check_helper_names();
+  if (standard_only) joined.check_standard_only();
   if (!joined.error().empty()) {
     std::cerr << "amalgamate: " << joined.error() << '\n';
     return 1;
@@ -443,7 +500,8 @@ int main(int argc, char** argv) {
   }
   if (status == 2) {
     std::cerr << "usage: amalgamate source OUTPUT --root DIR [--depfile FILE] [--define NAME]... "
-                 "[--entry FILE NAME]... [--include FOLDER]... FILE...\n"
+                 "[--entry FILE NAME]... [--include FOLDER]... [--system-header HEADER FILE]...\n"
+                 "       [--standard-only] FILE...\n"
                  "       amalgamate embed OUTPUT NAMESPACE [NAME=FILE]...\n";
   }
   return status;

@@ -1,23 +1,26 @@
 // Adapters that run the checker inside other judging systems, each with that
 // system's command line, files and exit statuses.
 //
-// Every adapter copies the problem input, the answer and the reference answer
-// under the checker's names into a fresh scratch directory, runs the checker
-// there and maps its verdict as `judge run` does (checker_run.h): AC, WA, PE
-// (the checker cannot read the answer) or JE (the judges' files are at fault,
-// or the checker gave no verdict). The scratch directory is made under
-// $TMPDIR, else /tmp, else the current directory (a sandbox may let nothing
-// else be written), and removed afterwards. The judges' files are read as
-// test files (test_set.h), through symbolic links as judging systems pass
-// them; an answer that is missing or no regular file is no answer (PE) and
-// is never waited on.
+// Every adapter gives the checker the problem input, the answer and the
+// reference answer under the checker's names, runs it and maps its verdict as
+// `judge run` does (checker_run.h): AC, WA, PE (the checker cannot read the
+// answer) or JE (the judges' files are at fault, or the checker gave no
+// verdict). The judges' files are read as test files (test_set.h), through
+// symbolic links as judging systems pass them; an answer that is missing or
+// no regular file is no answer (PE) and is never waited on.
 //
 // Each lone LF of the answer becomes CR LF on the way (line_ends.h) unless
 // the organiser asks for the answer as written.
 //
-// The same adapters are built into `judge` (running the checker built beside
-// it, see default_checker_path) and into the one-file checkers of onefile/
-// (running the checker's code inside their own process).
+// The same adapters are built into `judge` and into the one-file checkers of
+// onefile/, each with a judge_for_adapter of its own:
+// - judge (adapters.cpp) copies the files into a fresh scratch directory,
+//   made under $TMPDIR, else /tmp, else the current directory, and removed
+//   afterwards, and starts the checker built beside it (default_checker_path)
+//   there;
+// - the one-file checkers (onefile/checker_in_process.cpp) run the checker's
+//   code inside their own process, its files held in memory: no scratch
+//   directory, no child process, nothing beyond standard C++.
 #pragma once
 
 #include <filesystem>
@@ -25,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "checker_run.h"
+#include "checker_outcome.h"
 #include "line_ends.h"
 
 namespace judge {

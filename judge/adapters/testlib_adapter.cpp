@@ -1,5 +1,7 @@
 // `judge testlib`: the command line, exit statuses and report file of a
-// checker written with testlib, as its own checkers give them.
+// checker written with testlib, as its own checkers give them. Compiled with
+// KORLANE_EJUDGE defined (the one-file checker, for ejudge), the exit
+// statuses are those of testlib's ejudge build.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,8 +12,21 @@
 namespace judge {
 namespace {
 
-// testlib's exit statuses.
+// testlib's exit statuses. Its ejudge build also takes no report file: the
+// arguments after the third file are ignored.
+#ifdef KORLANE_EJUDGE
+constexpr bool ejudge_build = true;
+constexpr int ok_status = 0, wrong_answer_status = 5, presentation_status = 4, fail_status = 6;
+constexpr const char* statuses_help =
+    "Exit status: 0 accepted, 5 wrong answer, 4 wrong output format (also a missing\n"
+    "OUTPUT), 6 failure: the judges' files are at fault or the command line is wrong.\n";
+#else
+constexpr bool ejudge_build = false;
 constexpr int ok_status = 0, wrong_answer_status = 1, presentation_status = 2, fail_status = 3;
+constexpr const char* statuses_help =
+    "Exit status: 0 accepted, 1 wrong answer, 2 wrong output format (also a missing\n"
+    "OUTPUT), 3 failure: the judges' files are at fault or the command line is wrong.\n";
+#endif
 
 constexpr const char* synopsis =
     "[--testset testset] [--group group] <input-file> <output-file> <answer-file> "
@@ -26,9 +41,7 @@ constexpr const char* help =
     "  --keep-lf               judge the output as written; by default each LF not\n"
     "                          after a CR becomes CR LF before the checker reads it\n"
     "  REPORT                  write the message to this file instead of standard error\n"
-    "  -appes                  write REPORT as an XML <result outcome = \"...\"> element\n"
-    "Exit status: 0 accepted, 1 wrong answer, 2 wrong output format (also a missing\n"
-    "OUTPUT), 3 failure: the judges' files are at fault or the command line is wrong.\n";
+    "  -appes                  write REPORT as an XML <result outcome = \"...\"> element\n";
 
 struct testlib_call {
   adapter_request request;
@@ -70,6 +83,7 @@ testlib_call parse(const std::vector<std::string>& arguments) {
     call.error = must + synopsis + "\nUse \"--help\" to get help information";
     return call;
   }
+  if (ejudge_build) files.resize(3);
   if (files.size() == 5 && files[4] != "-appes" && files[4] != "-APPES") {
     call.error = must + "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
     return call;
@@ -121,7 +135,8 @@ int fail(const std::string& message) {
 
 bool write_report(const testlib_call& call, const testlib_result& result,
                   const std::string& message) {
-  std::FILE* file = std::fopen(call.report.c_str(), "w");
+  // Binary, so that the report holds the same bytes on every system.
+  std::FILE* file = std::fopen(call.report.c_str(), "wb");
   if (file == nullptr) return false;
   if (call.appes) {
     std::fprintf(file, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
@@ -138,7 +153,7 @@ bool write_report(const testlib_call& call, const testlib_result& result,
 int testlib_command(const std::vector<std::string>& arguments) {
   testlib_call call = parse(arguments);
   if (call.help) {
-    std::cout << help;
+    std::cout << help << statuses_help;
     return 0;
   }
   if (!call.error.empty()) return fail(call.error);

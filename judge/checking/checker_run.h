@@ -36,22 +36,11 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <string_view>
 
-#include "checker_verdict.h"
+#include "checker_outcome.h"
 #include "checker_workspace.h"
-#include "verdict.h"
 
 namespace judge {
-
-struct checker_outcome {
-  verdict result = verdict::judge_error;  // AC, WA, PE or JE
-  std::string message;                    // one line for a report
-  std::string checker_output;             // the checker's standard output
-  int exit_status = -1;                   // of the first checker run
-  std::string cause;  // the cause of the checker's reason (checker_verdict.h), when it gave one
-};
 
 // Judges the answer of inputs for test number test_number with the checker
 // binary in workspace, where its files are left. Safe to call from several
@@ -68,9 +57,5 @@ struct checker_files {
 };
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory);
-
-// The reason in a checker's standard error: its last reason line, if it has
-// one that names a cause.
-std::optional<checker_reason> parse_checker_reason(std::string_view standard_error);
 
 }  // namespace judge

@@ -1,7 +1,6 @@
 #include "checker_verdict.h"
 
 #include <cstdint>
-#include <fstream>
 
 #include "checker_output.h"
 #include "error_number.h"
@@ -14,17 +13,15 @@ namespace {
 // What a report shows of a file's line: at most this many bytes.
 constexpr std::size_t quoted_bytes = 40;
 
-// The line of file with that number, its lines ended by CR as the checker
+// The line of bytes with that number, its lines ended by CR as the checker
 // reads them (an LF right behind a CR belongs to the line end), quoted for a
 // report and cut after quoted_bytes; empty when there is no such line.
-std::string quoted_line(const std::filesystem::path& file, long number) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in || number < 1) return {};
+std::string quoted_line(const std::optional<std::string>& bytes, long number) {
+  if (!bytes || number < 1) return {};
   long line = 1;
   std::string text;
-  char byte;
   bool after_return = false;
-  while (in.get(byte)) {
+  for (char byte : *bytes) {
     if (after_return && byte == '\n') {
       after_return = false;
       continue;
@@ -85,13 +82,13 @@ std::string step_words(const checker_reason& reason) {
 }
 
 // A listed or roster line that lacks its salary, or a file that ends before it.
-std::string describe_short_line(const checker_reason& reason,
-                                const std::filesystem::path& directory) {
+std::string describe_short_line(const checker_reason& reason, const checker_run_facts& facts) {
   bool roster = reason.step == "roster-line";
   std::string what = std::string(roster ? "roster line " : "listed line ") +
                      std::to_string(reason.item) + " of " + number(reason.expected);
   if (reason.cause == "file-ended") return "the " + file_words(reason) + " ends before " + what;
-  std::string quoted = quoted_line(directory / reason.file_name, reason.line);
+  std::string quoted =
+      quoted_line(facts.file_bytes ? facts.file_bytes(reason.file_name) : std::nullopt, reason.line);
   std::string text = where(reason) + what + " has no " +
                      (reason.space_seen ? "salary after the space" : "space and salary") +
                      (quoted.empty() ? "" : ": " + quoted);
@@ -156,7 +153,7 @@ std::string describe_rejection(const checker_reason& reason, const checker_run_f
     return "the reference's total " + number(reason.found) + " differs from the sum " +
            number(reason.expected);
   }
-  return describe_short_line(reason, facts.directory);
+  return describe_short_line(reason, facts);
 }
 
 bool is_rejection(std::string_view cause) {

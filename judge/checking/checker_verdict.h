@@ -14,7 +14,7 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +50,9 @@ struct checker_run_facts {
   std::string_view standard_output;  // conflict lines, an error stop line
   bool answer_placed = false;        // an answer file was laid out
   bool answer_has_lone_line_feeds = false;
-  std::filesystem::path directory;  // where the checker's files are
+  // The bytes of the checker's file of that name, as it read them; none
+  // when they cannot be had. Reports quote a line of it.
+  std::function<std::optional<std::string>(const std::string& name)> file_bytes;
 };
 
 struct decided_verdict {

@@ -9,16 +9,16 @@
 #include <system_error>
 #include <vector>
 
+#include "checker_file_names.h"
+#include "line_ends.h"
 
 namespace judge {
 namespace {
 
-constexpr std::string_view input_name = "KORLANE.IN";
-constexpr std::string_view answer_name = "KORLANE.OUT";
+constexpr std::string_view input_name = checker_input_name;
+constexpr std::string_view answer_name = checker_answer_name;
 
-std::string reference_name(int test_number) {
-  return "KORLANE" + std::to_string(test_number) + ".OUT";
-}
+std::string reference_name(int test_number) { return checker_reference_name(test_number); }
 
 std::string system_error() { return std::generic_category().message(errno); }
 
@@ -33,18 +33,6 @@ bool write_at(int descriptor, std::string_view bytes, off_t at) {
   }
   return true;
 }
-
-// Whether bytes seen so far hold an LF not behind a CR, block after block.
-struct line_feed_watch {
-  bool after_return = false;
-  bool lone = false;
-  void look(std::string_view bytes) {
-    for (char byte : bytes) {
-      if (byte == '\n' && !after_return) lone = true;
-      after_return = byte == '\r';
-    }
-  }
-};
 
 // Cuts a kept file of kept_size bytes to size, when it was longer, once the
 // bytes up to size are written.

@@ -33,4 +33,17 @@ class line_end_converter {
   bool after_cr_ = false;
 };
 
+// Whether the bytes seen so far, given in pieces, hold an LF not right
+// behind a CR: an answer whose lines end with LF alone.
+struct line_feed_watch {
+  bool after_return = false;
+  bool lone = false;
+  void look(std::string_view bytes) {
+    for (char byte : bytes) {
+      if (byte == '\n' && !after_return) lone = true;
+      after_return = byte == '\r';
+    }
+  }
+};
+
 }  // namespace judge

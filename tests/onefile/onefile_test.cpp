@@ -1,7 +1,9 @@
 // The one-file checkers as Polygon and CMS take them: the generated source
 // compiles alone, the CMS manager runs alone in its directory, and every
 // checker case gets the same verdict, exit status and message from the
-// one-file build as from `judge` running the checker binary.
+// one-file build as from `judge` running the checker binary. The checker's
+// code, joined into one file, passes the checker's own case tables, on the
+// system's files and on the memory platform the one-file checkers run it on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,19 +149,58 @@ TEST_P(OneFileCheckerCode, PassesTheCheckersCaseTable) {
 INSTANTIATE_TEST_SUITE_P(Cases, OneFileCheckerCode, testing::ValuesIn(checker_cases::tables()),
                          [](const auto& test) { return test.param.name; });
 
-// What Polygon does with it: one file, compiled alone.
-TEST(OneFileChecker, TheTestlibSourceCompilesAloneWithGxx) {
-  scratch_directory directory;
-  fs::copy_file(fs::path(ONEFILE_SOURCES) / "testlib_checker.cpp",
-                directory.path() / "check.cpp");
-  shell_result built = run_shell("g++ -std=c++20 -O0 -o check check.cpp", directory);
-  ASSERT_EQ(built.exit_status, 0) << built.standard_error;
-  directory.write("input.txt", problem);
-  directory.write("output.txt", cy_eve);
-  directory.write("answer.txt", cy_eve);
-  shell_result judged = run_shell("./check input.txt output.txt answer.txt", directory);
-  EXPECT_EQ(judged.exit_status, 0) << judged.standard_error;
-  EXPECT_EQ(judged.standard_error, "ok accepted\n");
+// The checker's code over the memory platform, as the adapters run it, with
+// its directory loaded into memory: every row gives the very same exit
+// status and standard output as the checker on the system's files. Two
+// tables have no counterpart in memory, where every file is a regular file
+// that reads and every write is kept: files the system refuses (a
+// directory, an unreadable file) and a standard output that cannot be
+// written.
+std::vector<checker_cases::table> tables_in_memory() {
+  std::vector<checker_cases::table> kept;
+  for (const checker_cases::table& table : checker_cases::tables()) {
+    if (table.name != "FilesThatCannotBeOpened" && table.name != "FailedWriteToStandardOutput")
+      kept.push_back(table);
+  }
+  return kept;
+}
+
+class MemoryPlatformChecker : public testing::TestWithParam<checker_cases::table> {};
+
+TEST_P(MemoryPlatformChecker, PassesTheCheckersCaseTable) {
+  testing_support::run_cases(MEMORY_CHECKER, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryPlatformChecker, testing::ValuesIn(tables_in_memory()),
+                         [](const auto& test) { return test.param.name; });
+
+// What Polygon does with it: one file, compiled alone, here by each compiler
+// of this system at C++20 with every warning an error; its Windows build is
+// tested under wine (windows_build_test.cpp).
+TEST(OneFileChecker, TheTestlibSourceCompilesAloneWarningFree) {
+  std::vector<std::string> missing;
+  for (const char* compiler : {"g++", "clang++"}) {
+    SCOPED_TRACE(compiler);
+    scratch_directory directory;
+    if (run_shell(std::string("command -v ") + compiler, directory).exit_status != 0) {
+      missing.emplace_back(compiler);
+      continue;
+    }
+    fs::copy_file(fs::path(ONEFILE_SOURCES) / "testlib_checker.cpp",
+                  directory.path() / "check.cpp");
+    shell_result built = run_shell(std::string(compiler) +
+                                       " -std=c++20 -Wall -Wextra -pedantic-errors -Werror -O0 "
+                                       "-o check check.cpp",
+                                   directory);
+    ASSERT_EQ(built.exit_status, 0) << built.standard_error;
+    directory.write("input.txt", problem);
+    directory.write("output.txt", cy_eve);
+    directory.write("answer.txt", cy_eve);
+    shell_result judged = run_shell("./check input.txt output.txt answer.txt", directory);
+    EXPECT_EQ(judged.exit_status, 0) << judged.standard_error;
+    EXPECT_EQ(judged.standard_error, "ok accepted\n");
+  }
+  if (!missing.empty()) GTEST_SKIP() << "not on this system: " << missing.front();
 }
 
 }  // namespace
