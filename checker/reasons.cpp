@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "checker_state.h"
+#include "reason_line.h"
 
 namespace checker {
 namespace {
@@ -87,89 +88,60 @@ const text_file* file_of(step what) {
   return &dos::output_text;
 }
 
-std::string_view file_key(const text_file* f) {
-  if (f == &problem_input) return "problem-input";
-  if (f == &answer_file) return "answer";
-  if (f == &reference_file) return "reference";
-  return "standard-output";
+reason_line::file file_key(const text_file* f) {
+  if (f == &problem_input) return reason_line::file::problem_input;
+  if (f == &answer_file) return reason_line::file::answer;
+  if (f == &reference_file) return reason_line::file::reference;
+  return reason_line::file::standard_output;
 }
 
-std::string_view step_key(step what) {
+reason_line::step step_key(step what) {
   switch (what) {
     case step::open_problem_input:
     case step::open_answer:
-    case step::open_reference: return "open";
-    case step::budget: return "budget";
-    case step::roster_size: return "roster-size";
-    case step::roster_line: return "roster-line";
-    case step::pair: return "pair";
-    case step::answer_count: return "answer-count";
-    case step::listed_line: return "listed-line";
-    case step::answer_total: return "answer-total";
-    case step::reference_count: return "reference-count";
-    case step::reference_line: return "reference-line";
-    case step::reference_total: return "reference-total";
-    case step::conflict_line: return "conflict-line";
+    case step::open_reference: return reason_line::step::open;
+    case step::budget: return reason_line::step::budget;
+    case step::roster_size: return reason_line::step::roster_size;
+    case step::roster_line: return reason_line::step::roster_line;
+    case step::pair: return reason_line::step::pair;
+    case step::answer_count: return reason_line::step::answer_count;
+    case step::listed_line: return reason_line::step::listed_line;
+    case step::answer_total: return reason_line::step::answer_total;
+    case step::reference_count: return reason_line::step::reference_count;
+    case step::reference_line: return reason_line::step::reference_line;
+    case step::reference_total: return reason_line::step::reference_total;
+    case step::conflict_line: return reason_line::step::conflict_line;
   }
-  return "unknown";
+  return reason_line::step::unknown;
 }
 
-// One reason line, built field by field.
-class reason_line {
- public:
-  explicit reason_line(std::string_view cause) {
-    text_ = "checker-reason";
-    add("cause", cause);
+// A reason of cause, read at where: the step, its file and the line of
+// offset in it.
+reason_line::reason reason_at(reason_line::cause cause, reading where, off_t offset) {
+  const text_file* f = file_of(where.what);
+  reason_line::reason why;
+  why.cause = cause;
+  why.step = step_key(where.what);
+  why.item = where.item;
+  why.file = file_key(f);
+  if (f != &dos::output_text) why.file_name = std::string(f->name.view());
+  why.line = line_before(*f, offset);
+  return why;
+}
+
+// Written straight to the process's standard error, as the error stop line
+// is to its standard output; nothing is left to report a failure to.
+void write(const reason_line::reason& why) {
+  std::string text = reason_line::format(why);
+  const char* bytes = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t put = ::write(STDERR_FILENO, bytes, left);
+    if (put <= 0) return;
+    bytes += put;
+    left -= static_cast<std::size_t>(put);
   }
-
-  reason_line& add(std::string_view key, std::string_view value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    text_ += ' ';
-    text_ += key;
-    text_ += '=';
-    for (char byte : value) {
-      auto code = static_cast<unsigned char>(byte);
-      if (code > 32 && code < 127 && byte != '%' && byte != '=') {
-        text_ += byte;
-      } else {
-        text_ += '%';
-        text_ += digits[code >> 4];
-        text_ += digits[code & 0xF];
-      }
-    }
-    return *this;
-  }
-
-  reason_line& add(std::string_view key, long value) { return add(key, std::to_string(value)); }
-
-  // The step, its file and the line of offset in it.
-  reason_line& at(reading where, off_t offset) {
-    const text_file* f = file_of(where.what);
-    add("step", step_key(where.what));
-    if (where.item != 0) add("item", where.item);
-    add("file", file_key(f));
-    if (f != &dos::output_text) add("name", f->name.view());
-    if (long line = line_before(*f, offset); line > 0) add("line", line);
-    return *this;
-  }
-
-  // Written straight to the process's standard error, as the error stop line
-  // is to its standard output; nothing is left to report a failure to.
-  void write() {
-    text_ += '\n';
-    const char* bytes = text_.data();
-    std::size_t left = text_.size();
-    while (left > 0) {
-      ssize_t put = ::write(STDERR_FILENO, bytes, left);
-      if (put <= 0) return;
-      bytes += put;
-      left -= static_cast<std::size_t>(put);
-    }
-  }
-
- private:
-  std::string text_;
-};
+}
 
 }  // namespace
 
@@ -183,60 +155,61 @@ void explain_error_stop(std::uint16_t error, reading where) {
   // is still just behind what failed; a range stop comes after the whole
   // statement and names the item read.
   off_t offset = error == dos::error_range ? mark_of(*f) : reading_offset(*f);
-  reason_line line("error-stop");
-  line.add("error", error).at(where, offset);
-  if (error == dos::error_invalid_number) line.add("text", token_before(*f, offset));
-  if (where.what == step::roster_size) line.add("found", roster_size);
-  if (where.what == step::answer_count) line.add("found", answer_count);
-  line.write();
+  reason_line::reason why = reason_at(reason_line::cause::error_stop, where, offset);
+  why.error = error;
+  if (error == dos::error_invalid_number) why.text = token_before(*f, offset);
+  if (where.what == step::roster_size) why.found = roster_size;
+  if (where.what == step::answer_count) why.found = answer_count;
+  write(why);
 }
 
-void explain_rejection(cause why, std::int16_t item) {
-  switch (why) {
-    case cause::counts_differ:
-      reason_line("count")
-          .at({step::answer_count}, answer_mark)
-          .add("expected", reference_count)
-          .add("found", answer_count)
-          .write();
-      return;
-    case cause::unknown_name:
-      reason_line("unknown-name")
-          .at({step::listed_line, item}, answer_mark)
-          .add("text", current_name.view())
-          .write();
-      return;
-    case cause::wrong_salary:
-      reason_line("salary")
-          .at({step::listed_line, item}, answer_mark)
-          .add("text", current_name.view())
-          .add("expected", roster[current_employee].salary)
-          .add("found", listed_value)
-          .write();
-      return;
-    case cause::conflict: {
-      reason_line line("conflict");
-      line.at({step::listed_line, item}, answer_mark).add("text", current_name.view());
-      for (std::int16_t j = 1; j < item; ++j) {
-        if (!allowed[chosen[j]][current_employee]) line.add("with", roster[chosen[j]].name.view());
-      }
-      line.write();
+void explain_rejection(cause cause_met, std::int16_t item) {
+  switch (cause_met) {
+    case cause::counts_differ: {
+      reason_line::reason why = reason_at(reason_line::cause::count, {step::answer_count}, answer_mark);
+      why.expected = reference_count;
+      why.found = answer_count;
+      write(why);
       return;
     }
-    case cause::answer_total:
-      reason_line("answer-total")
-          .at({step::answer_total}, answer_mark)
-          .add("expected", running_sum)
-          .add("found", listed_value)
-          .write();
+    case cause::unknown_name: {
+      reason_line::reason why = reason_at(reason_line::cause::unknown_name, {step::listed_line, item}, answer_mark);
+      why.text = std::string(current_name.view());
+      write(why);
       return;
-    case cause::reference_total:
-      reason_line("reference-total")
-          .at({step::reference_total}, reference_mark)
-          .add("expected", running_sum)
-          .add("found", listed_value)
-          .write();
+    }
+    case cause::wrong_salary: {
+      reason_line::reason why = reason_at(reason_line::cause::salary, {step::listed_line, item}, answer_mark);
+      why.text = std::string(current_name.view());
+      why.expected = roster[current_employee].salary;
+      why.found = listed_value;
+      write(why);
       return;
+    }
+    case cause::conflict: {
+      reason_line::reason why = reason_at(reason_line::cause::conflict, {step::listed_line, item}, answer_mark);
+      why.text = std::string(current_name.view());
+      for (std::int16_t j = 1; j < item; ++j) {
+        if (!allowed[chosen[j]][current_employee])
+          why.with.emplace_back(roster[chosen[j]].name.view());
+      }
+      write(why);
+      return;
+    }
+    case cause::answer_total: {
+      reason_line::reason why = reason_at(reason_line::cause::answer_total, {step::answer_total}, answer_mark);
+      why.expected = running_sum;
+      why.found = listed_value;
+      write(why);
+      return;
+    }
+    case cause::reference_total: {
+      reason_line::reason why = reason_at(reason_line::cause::reference_total, {step::reference_total}, reference_mark);
+      why.expected = running_sum;
+      why.found = listed_value;
+      write(why);
+      return;
+    }
   }
 }
 
@@ -244,16 +217,21 @@ void explain_incomplete_line(text_file& f, reading where, bool space_seen) {
   off_t offset = reading_offset(f);
   bool ended = dos::at_file_end(f);
   const name_text& name = where.what == step::roster_line ? roster[where.item].name : current_name;
-  reason_line line(ended ? "file-ended" : "incomplete-line");
-  line.at(where, offset).add("text", name.view());
-  if (where.what == step::listed_line) line.add("expected", answer_count);
-  if (where.what == step::roster_line) line.add("expected", roster_size);
-  if (!ended) line.add("space", space_seen ? "yes" : "no");
-  line.write();
+  reason_line::reason why =
+      reason_at(ended ? reason_line::cause::file_ended : reason_line::cause::incomplete_line, where, offset);
+  why.text = std::string(name.view());
+  if (where.what == step::listed_line) why.expected = answer_count;
+  if (where.what == step::roster_line) why.expected = roster_size;
+  if (!ended) why.space_seen = space_seen;
+  write(why);
 }
 
 void explain_acceptance() {
-  reason_line("accepted").add("count", answer_count).add("sum", running_sum).write();
+  reason_line::reason why;
+  why.cause = reason_line::cause::accepted;
+  why.count = answer_count;
+  why.sum = running_sum;
+  write(why);
 }
 
 }  // namespace detail

@@ -15,12 +15,8 @@
 //   that the reading itself counts nothing; lines end at a CR, as the layer
 //   reads them.
 //
-// The reason line, for the judging harness only: "checker-reason" followed by
-// fields "key=value" separated by single spaces, ended by LF. Keys: cause,
-// step, item, file, name (the file's name), line, expected, found, count,
-// sum, error, space, text (a name or a malformed token), with (one for each
-// earlier employee that conflicts). In a value every byte outside 33..126,
-// and '%' and '=', is written as '%' and two upper-case hexadecimal digits.
+// The reason line, for the judging harness only, is defined in reason_line.h,
+// which the harness reads it back with.
 #pragma once
 
 #include <cstdint>

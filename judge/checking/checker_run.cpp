@@ -149,7 +149,7 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
   outcome.message = decided.message;
   outcome.checker_output = run.standard_output;
   outcome.exit_status = run.exit_status;
-  outcome.cause = reason->cause;
+  outcome.cause = std::string(reason_line::cause_name(reason->cause));
   return outcome;
 }
 

@@ -20,29 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "reason_line.h"
 #include "verdict.h"
 
 namespace judge {
 
 // Why the checker ended its run, as checker-explain writes it on standard
-// error (its reason line, see checker/reasons.h).
-struct checker_reason {
-  std::string cause;      // accepted, count, unknown-name, salary, conflict, answer-total,
-                          // reference-total, incomplete-line, file-ended, error-stop
-  std::string step;       // what was being read: open, budget, listed-line, ...
-  std::string file;       // problem-input, answer, reference or standard-output
-  std::string file_name;  // the name the checker opened it by
-  long item = 0;          // the roster line, listed line or reference line
-  long line = 0;          // the line of the file, 0 when unknown
-  std::optional<long> expected;
-  std::optional<long> found;
-  std::optional<long> count;
-  std::optional<long> sum;
-  std::uint16_t error = 0;        // of an error stop
-  bool space_seen = false;        // an incomplete line had its space
-  std::string text;               // the name or the malformed token, as read
-  std::vector<std::string> with;  // the earlier employees that conflict
-};
+// error (its reason line, checker/reason_line.h).
+using checker_reason = reason_line::reason;
 
 // The facts of a checker run beside its reason.
 struct checker_run_facts {

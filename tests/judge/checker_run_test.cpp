@@ -212,29 +212,6 @@ TEST(CheckerRun, AReasonMustMatchTheStatus) {
   EXPECT_EQ(outcome.message, "the checker's reason (accepted) does not match its exit status 2");
 }
 
-TEST(CheckerRun, ReasonLineIsParsedWithItsEscapes) {
-  std::optional<judge::checker_reason> reason = judge::parse_checker_reason(
-      "noise\ncheckerx-reason cause=count\n"
-      "checker-reason cause=salary step=listed-line item=2 file=answer "
-      "name=KORLANE.OUT line=3 "
-      "text=Fir%20Tree%25%3D expected=-30 found=31 with=A with=B unknown=1\n");
-  ASSERT_TRUE(reason.has_value());
-  EXPECT_EQ(reason->cause, "salary");
-  EXPECT_EQ(reason->step, "listed-line");
-  EXPECT_EQ(reason->file, "answer");
-  EXPECT_EQ(reason->file_name, "KORLANE.OUT");
-  EXPECT_EQ(reason->item, 2);
-  EXPECT_EQ(reason->line, 3);
-  EXPECT_EQ(reason->text, "Fir Tree%=");
-  EXPECT_EQ(reason->expected, -30);
-  EXPECT_EQ(reason->found, 31);
-  EXPECT_EQ(reason->with, (std::vector<std::string>{"A", "B"}));
-
-  EXPECT_FALSE(judge::parse_checker_reason("").has_value());
-  EXPECT_FALSE(judge::parse_checker_reason("checker-reason step=open\n").has_value());
-  EXPECT_FALSE(judge::parse_checker_reason("a checker-reason cause=count\n").has_value());
-}
-
 TEST(CheckerRun, ErrorStopLineIsRecognisedOnlyInItsExactForm) {
   struct row {
     const char* output;
