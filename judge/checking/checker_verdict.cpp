@@ -5,6 +5,7 @@
 #include "checker_output.h"
 #include "error_number.h"
 #include "printable.h"
+#include "text_lines.h"
 #include "verdict_status.h"
 
 namespace judge {
@@ -22,26 +23,11 @@ constexpr std::size_t quoted_bytes = 40;
 // report and cut after quoted_bytes; empty when there is no such line.
 std::string quoted_line(const std::optional<std::string>& bytes, long number) {
   if (!bytes || number < 1) return {};
-  long line = 1;
-  std::string text;
-  bool after_return = false;
-  for (char byte : *bytes) {
-    if (after_return && byte == '\n') {
-      after_return = false;
-      continue;
-    }
-    after_return = byte == '\r';
-    if (after_return) {
-      if (line == number) break;
-      ++line;
-      continue;
-    }
-    if (line == number) text += byte;
-    if (text.size() > quoted_bytes) break;
-  }
-  if (line != number) return {};
+  std::vector<std::string_view> lines = dos::split_lines(*bytes);
+  if (static_cast<std::size_t>(number) > lines.size()) return {};
+  std::string_view text = lines[static_cast<std::size_t>(number) - 1];
   bool cut = text.size() > quoted_bytes;
-  if (cut) text.resize(quoted_bytes);
+  if (cut) text = text.substr(0, quoted_bytes);
   return "\"" + printable(text) + (cut ? "...\"" : "\"");
 }
 

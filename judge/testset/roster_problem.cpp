@@ -5,6 +5,7 @@
 
 #include "number_token.h"
 #include "text_bytes.h"
+#include "text_lines.h"
 
 namespace judge {
 
@@ -45,18 +46,6 @@ std::string render(const roster_problem& problem) {
 
 namespace {
 
-// The tokens of a line, split at the programs' blanks.
-std::vector<std::string_view> tokens_of(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && dos::is_blank(line[at])) ++at;
-    std::size_t start = at;
-    while (at < line.size() && !dos::is_blank(line[at])) ++at;
-    if (at > start) tokens.push_back(line.substr(start, at - start));
-  }
-  return tokens;
-}
 
 std::optional<number_token> read_token(std::string_view token) {
   std::optional<std::int32_t> value = dos::parse_number_token(token);
@@ -89,7 +78,7 @@ parsed_problem parse_roster_problem(const std::string& bytes) {
   roster_problem& problem = parsed.problem;
   problem.end_mark = !rest.empty();
   if (lines.size() < 3) return parsed;
-  std::vector<std::string_view> budget = tokens_of(lines[0]), size = tokens_of(lines[1]);
+  std::vector<std::string_view> budget = dos::split_tokens(lines[0]), size = dos::split_tokens(lines[1]);
   if (budget.size() != 1 || size.size() != 1) return parsed;
   std::optional<number_token> budget_token = read_token(budget[0]);
   std::optional<std::int32_t> roster_size = dos::parse_number_token(size[0]);
@@ -101,20 +90,20 @@ parsed_problem parse_roster_problem(const std::string& bytes) {
   for (std::int32_t i = 0; i < *roster_size; ++i, ++line) {
     std::size_t space = lines[line].find(' ');
     if (space == std::string_view::npos) return parsed;
-    std::vector<std::string_view> after = tokens_of(lines[line].substr(space));
+    std::vector<std::string_view> after = dos::split_tokens(lines[line].substr(space));
     std::optional<number_token> salary =
         after.empty() ? std::nullopt : read_token(after.front());
     if (!salary) return parsed;
     problem.roster.push_back({std::string(lines[line].substr(0, space)), *salary});
   }
   for (; line + 1 < lines.size(); ++line) {
-    std::vector<std::string_view> numbers = tokens_of(lines[line]);
+    std::vector<std::string_view> numbers = dos::split_tokens(lines[line]);
     if (numbers.size() != 2) return parsed;
     std::optional<number_token> first = read_token(numbers[0]), second = read_token(numbers[1]);
     if (!first || !second) return parsed;
     problem.pairs.push_back({*first, *second});
   }
-  std::vector<std::string_view> last = tokens_of(lines.back());
+  std::vector<std::string_view> last = dos::split_tokens(lines.back());
   parsed.valid = last.size() == 2 && last[0] == "0" && last[1] == "0";
   return parsed;
 }
