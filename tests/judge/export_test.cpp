@@ -489,9 +489,9 @@ scratch_directory* BuiltValidators::work_ = nullptr;
 
 TEST_F(BuiltValidators, TheOutputValidatorJudgesTheBundledAnswers) {
   scratch_directory feedback;
-  // The bundled answers: accepted, a malformed number, a conflict, accepted,
-  // a wrong total.
-  for (auto [test, exit_status] : {std::pair{1, 42}, {2, 43}, {3, 43}, {4, 42}, {5, 43}}) {
+  // The bundled answers: accepted, a malformed number, a conflict, a wrong
+  // total, accepted.
+  for (auto [test, exit_status] : {std::pair{1, 42}, {2, 43}, {3, 43}, {4, 43}, {5, 42}}) {
     SCOPED_TRACE(test);
     std::string n = std::to_string(test);
     auto judged = shell(quoted(output_validator()) + " " + quoted(example_set / (n + ".in")) +
@@ -508,7 +508,7 @@ TEST_F(BuiltValidators, TheOutputValidatorJudgesTheBundledAnswers) {
 // exported with --keep-lf.
 TEST_F(BuiltValidators, TheOrganisersChoiceOfLineEndsIsCompiledIn) {
   scratch_directory feedback;
-  feedback.write("team.out", "2\nAnn 10\nCy 30\n40\n");
+  feedback.write("team.out", "2\nAnn 10\nDee 40\n50\n");
   for (auto [validator, exit_status] : {std::pair{output_validator(), 42}, {keep_lf_validator(), 43}}) {
     SCOPED_TRACE(validator.string());
     auto judged = shell(quoted(validator) + " " + quoted(example_set / "3.in") + " " +

@@ -119,7 +119,7 @@ TEST(JudgeRun, BundledAnswersGiveAcceptedWrongAndPresentationVerdicts) {
   judge_result result =
       run_judge(scratch, {example_set.string(), "--answers", example_answers.string()});
   EXPECT_EQ(result.exit_status, 1) << result.errors;
-  EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "AC", "WA"})) << result.output;
+  EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "WA", "AC"})) << result.output;
   EXPECT_NE(row_text(result, 2).find("Runtime error 106"), std::string::npos) << result.output;
   EXPECT_NE(row_text(result, 3).find("conflict lines: 1 2"), std::string::npos);
   EXPECT_NE(result.output.find("5 tests: 2 AC, 2 WA, 1 PE"), std::string::npos) << result.output;
