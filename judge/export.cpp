@@ -32,7 +32,8 @@ constexpr const char* help =
     "usage: judge export TESTSET OUTDIR [options]\n"
     "Writes the test set as a problem package for DOMjudge, problemtools and\n"
     "BAPCtools. OUTDIR must not exist or be empty; its name, lower-case letters and\n"
-    "digits only, is the package's short name.\n"
+    "digits only, is the package's short name. TESTSET may be a problem directory:\n"
+    "its data/sample, data/secret and submissions/ go into the package.\n"
     "  --format F         legacy (default) or 2023-07, the package format version\n"
     "  --zip FILE         also write the package as a ZIP archive, problem.yaml at\n"
     "                     its root, as the systems import it\n"
@@ -43,7 +44,7 @@ constexpr const char* help =
     "  --rights-owner R   who holds the rights\n"
     "  --time-limit S     the time limit in seconds (legacy: the file .timelimit;\n"
     "                     2023-07: limits: time_limit)\n"
-    "  --samples N,N...   these tests go to data/sample instead of data/secret\n"
+    "  --samples A,B...   these tests go to data/sample instead of data/secret\n"
     "  --submissions DIR  copy DIR/submissions/{accepted,wrong_answer,\n"
     "                     time_limit_exceeded,run_time_error} into the package\n"
     "  --keep-lf          the validator judges the team output as written; by\n"
@@ -57,7 +58,7 @@ struct export_options {
   fs::path package;
   package_format format = package_format::legacy;
   problem_metadata metadata;
-  std::set<int> samples;
+  std::set<std::string> samples;
   std::optional<fs::path> submissions;
   std::optional<fs::path> zip;
   bool keep_lf = false;
@@ -74,18 +75,17 @@ std::optional<double> parse_seconds(const std::string& text) {
   return seconds;
 }
 
-std::optional<std::set<int>> parse_numbers(const std::string& text) {
-  std::set<int> numbers;
+std::optional<std::set<std::string>> parse_names(const std::string& text) {
+  std::set<std::string> names;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = std::min(text.find(',', start), text.size());
-    int number = 0;
-    auto [stop, failure] = std::from_chars(text.data() + start, text.data() + end, number);
-    if (failure != std::errc() || stop != text.data() + end || number < 0) return std::nullopt;
-    numbers.insert(number);
+    std::string name = text.substr(start, end - start);
+    if (!is_test_name(name)) return std::nullopt;
+    names.insert(name);
     start = end + 1;
   }
-  return numbers;
+  return names;
 }
 
 // Applies one option with its value; returns the error of a bad value.
@@ -117,9 +117,9 @@ std::string apply(export_options& options, const std::string& name, const std::s
     metadata.time_limit = parse_seconds(value);
     if (!metadata.time_limit) return "--time-limit takes a positive number of seconds";
   } else if (name == "--samples") {
-    std::optional<std::set<int>> numbers = parse_numbers(value);
-    if (!numbers) return "--samples takes test numbers separated by commas, as 1,2";
-    options.samples = *numbers;
+    std::optional<std::set<std::string>> names = parse_names(value);
+    if (!names) return "--samples takes test names separated by commas, as 1,2";
+    options.samples = *names;
   } else if (name == "--submissions") {
     options.submissions = value;
   } else {
@@ -197,11 +197,6 @@ struct package_file {
 bool is_executable(const fs::path& file) {
   struct stat status {};
   return stat(file.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
-}
-
-std::string padded(int number, std::size_t width) {
-  std::string digits = std::to_string(number);
-  return std::string(width - std::min(width, digits.size()), '0') + digits;
 }
 
 // The files of the package, in the order they are written.
@@ -335,28 +330,40 @@ int export_command(const std::vector<std::string>& arguments) {
 
   test_set_listing listing = list_test_set(options.test_set);
   if (!listing.error.empty()) return fail(listing.error);
+  print_warnings(listing, "export");
   const std::vector<test_case>* tests = &listing.tests;
   if (tests->empty()) return fail(options.test_set.string() + " holds no tests");
-  std::set<int> numbers;
+  if (listing.problem && !options.samples.empty())
+    return usage("--samples is for a test set; a problem directory's samples are its data/sample");
+  std::set<std::string> names;
   for (const test_case& test : *tests) {
-    if (!test.fault.empty()) return fail("test " + std::to_string(test.number) + ": " + test.fault);
-    numbers.insert(test.number);
+    if (!test.fault.empty()) return fail("test " + test.name + ": " + test.fault);
+    names.insert(test.name);
   }
-  for (int sample : options.samples) {
-    if (!numbers.count(sample))
-      return usage("--samples names test " + std::to_string(sample) + ", which " +
-                   options.test_set.string() + " does not hold");
+  for (const std::string& sample : options.samples) {
+    if (!names.count(sample))
+      return usage("--samples names test " + sample + ", which " + options.test_set.string() +
+                   " does not hold");
   }
+  // A problem directory brings its own submissions.
+  std::error_code no_submissions;
+  if (listing.problem && !options.submissions &&
+      fs::is_directory(options.test_set / "submissions", no_submissions))
+    options.submissions = options.test_set;
   bool legacy = options.format == package_format::legacy;
   package_builder package;
   package.add("problem.yaml", problem_yaml(options.metadata, options.format));
   if (legacy && options.metadata.time_limit)
     package.add(".timelimit", yaml_seconds(*options.metadata.time_limit) + "\n");
-  std::size_t width = std::to_string(tests->back().number).size();
+  std::size_t samples = 0;
   for (const test_case& test : *tests) {
-    std::string base = std::string(options.samples.count(test.number) ? "data/sample/"
-                                                                       : "data/secret/") +
-                       padded(test.number, width);
+    // Each test keeps its name; the systems run tests in name order too.
+    std::string group = listing.problem ? test.group
+                        : options.samples.count(test.name) ? "sample"
+                                                           : "secret";
+    std::string name = listing.problem ? test.name.substr(test.group.size() + 1) : test.name;
+    if (group == "sample") ++samples;
+    std::string base = "data/" + group + "/" + name;
     package.add_file(base + ".in", test.problem_input);
     package.add_file(base + ".ans", test.reference);
   }
@@ -391,7 +398,6 @@ int export_command(const std::vector<std::string>& arguments) {
       fs::remove_all(entry.path(), failure);
     return fail(error);
   }
-  std::size_t samples = options.samples.size();
   std::cout << "judge export: wrote " << options.package.string() << " with " << tests->size()
             << (tests->size() == 1 ? " test" : " tests");
   if (samples > 0) std::cout << " (" << samples << (samples == 1 ? " sample)" : " samples)");

@@ -1,9 +1,9 @@
 // `judge export`: a test set as a problem package that judging systems of
 // the problem package format (DOMjudge, problemtools, BAPCtools) import.
 //
-//   judge export TESTSET OUTDIR [--format legacy|2023-07] [--zip FILE]
+//   judge export TESTSET|PROBLEM OUTDIR [--format legacy|2023-07] [--zip FILE]
 //                [--name NAME] [--author NAME]... [--license L]
-//                [--rights-owner R] [--time-limit S] [--samples N,N...]
+//                [--rights-owner R] [--time-limit S] [--samples NAME,...]
 //                [--submissions DIR] [--keep-lf]
 //
 // OUTDIR, which must not exist or be empty, and whose name is made of
@@ -14,9 +14,11 @@
 //                           from the short name and the name, so the same
 //                           export gives the same uuid
 //   .timelimit              legacy only, with --time-limit
-//   data/sample/<n>.in/.ans the tests named by --samples
-//   data/secret/<n>.in/.ans every other test, byte for byte; n is padded with
-//                           zeros so that the name order is the numeric order
+//   data/sample/<name>.in/.ans
+//                           the tests named by --samples, or a problem's
+//                           data/sample
+//   data/secret/<name>.in/.ans
+//                           every other test, byte for byte, under its name
 //   output_validators/korlane/ (legacy) or output_validator/ (2023-07):
 //                           `build` and one self-contained C++ source of the
 //                           checker with the output validator adapter;
@@ -24,7 +26,8 @@
 //                           source judges the team output as written
 //   input_validators/korlane/ `build` and one C++ source of the lint's
 //                           check of a problem input, compiled the same way
-//   submissions/<verdict>/  with --submissions DIR: what DIR/submissions holds
+//   submissions/<verdict>/  with --submissions DIR, or from a PROBLEM that has
+//                           submissions/: what DIR/submissions holds
 //                           in accepted, wrong_answer, time_limit_exceeded and
 //                           run_time_error
 //

@@ -23,7 +23,7 @@ namespace judge {
 // What every test of a run shares.
 struct test_settings {
   std::vector<std::string> program;              // empty when answers are judged
-  std::optional<std::filesystem::path> answers;  // DIR holding <n>.out, judged instead
+  std::optional<std::filesystem::path> answers;  // DIR holding <name>.out, judged instead
   std::filesystem::path checker;
   process_limits limits;  // of the program under test
   // The problem input on standard input and standard output taken as the

@@ -14,9 +14,9 @@ namespace {
 constexpr std::string_view lint_help =
     "usage: judge lint TESTSET [--checker PATH]\n"
     "\n"
-    "Checks every problem input <n>.in and reference answer <n>.ans of the test\n"
-    "set TESTSET, byte for byte, against the layouts the solver and the checker\n"
-    "read, and names each fault with its file and line. Of a file's faults the\n"
+    "Checks every problem input <name>.in and reference answer <name>.ans of the\n"
+    "test set or problem directory TESTSET, byte for byte, against the layouts the\n"
+    "solver and the checker read, and names each fault with its file and line. Of a file's faults the\n"
     "first 20 are shown and the rest counted. Then judges each reference with\n"
     "the checker as its own answer against its problem input, and warns of\n"
     "each one the checker does not accept, with the reason.\n"
@@ -72,6 +72,8 @@ int lint_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge lint: test set " << lint.error << '\n';
     return 2;
   }
+  for (const std::string& warning : lint.warnings)
+    std::cout << "lint: warning: " << warning << '\n';
   for (const std::string& line : describe(lint)) std::cout << line << '\n';
   reference_check references = check_references(directory, checker);
   for (const lint_fault& warning : references.warnings) std::cout << describe(warning) << '\n';

@@ -1,8 +1,8 @@
 // The layout of a problem directory, which `judge verify` judges and
 // `judge export --submissions` packages:
 //
-//   data/sample/<n>.in, <n>.ans   optional, the sample tests
-//   data/secret/<n>.in, <n>.ans   the test set
+//   data/sample/<name>.in, .ans   optional, the sample tests
+//   data/secret/<name>.in, .ans   the test set
 //   submissions/<verdict>/...     programs, each expected to get that verdict
 #pragma once
 

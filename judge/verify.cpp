@@ -252,15 +252,10 @@ struct submission_outcome {
   std::string error;              // why it could not be judged at all; empty when it was
 };
 
-struct test_data {
-  std::string name;  // "sample" or "secret"
-  fs::path directory;
-};
-
 // Prepares the submission in scratch and judges it over every test set in
 // turn; its verdict is that of its first test not AC.
-submission_outcome judge_submission(const submission& entry, const std::vector<test_data>& data,
-                                    const verify_options& options, const fs::path& scratch) {
+submission_outcome judge_submission(const submission& entry, const verify_options& options,
+                                    const fs::path& scratch) {
   submission_outcome outcome;
   std::error_code failure;
   if (!fs::create_directories(scratch, failure)) {
@@ -274,27 +269,19 @@ submission_outcome judge_submission(const submission& entry, const std::vector<t
     return outcome;
   }
   std::optional<test_report> first_failure;
-  std::string first_failure_set;
-  for (const test_data& set : data) {
-    test_set_outcome judged = judge_test_set(set.directory, program.command, options);
-    if (!judged.error.empty()) {
-      outcome.error = judged.error;
-      return outcome;
-    }
-    for (const test_report& test : judged.tests) {
-      if (test.program_ran)
-        outcome.slowest = std::max(outcome.slowest.value_or(0), test.cpu_seconds);
-      if (test.result != verdict::accepted && !first_failure) {
-        first_failure = test;
-        first_failure_set = set.name;
-      }
-    }
+  test_set_outcome judged = judge_test_set(fs::absolute(options.problem), program.command, options);
+  if (!judged.error.empty()) {
+    outcome.error = judged.error;
+    return outcome;
+  }
+  for (const test_report& test : judged.tests) {
+    if (test.program_ran) outcome.slowest = std::max(outcome.slowest.value_or(0), test.cpu_seconds);
+    if (test.result != verdict::accepted && !first_failure) first_failure = test;
   }
   verdict result = first_failure ? first_failure->result : verdict::accepted;
   outcome.got = verdict_name(result);
   if (first_failure) {
-    outcome.note = printable(first_failure_set + " " + std::to_string(first_failure->number) +
-                             ": " + message_with_error_line(*first_failure));
+    outcome.note = printable(first_failure->name + ": " + message_with_error_line(*first_failure));
   }
   const auto& verdicts = entry.expected->verdicts;
   outcome.as_expected = std::find(verdicts.begin(), verdicts.end(), result) != verdicts.end();
@@ -345,19 +332,19 @@ int verify_command(const std::vector<std::string>& arguments) {
     return 2;
   }
 
-  std::vector<test_data> data;
-  for (const char* name : {"sample", "secret"}) {
-    fs::path directory = fs::absolute(options.problem) / "data" / name;
-    std::error_code failure;
-    if (name == std::string_view("sample") && !fs::exists(directory, failure)) continue;
-    test_set_listing listing = list_test_set(directory);
-    if (!listing.error.empty() || listing.tests.empty()) {
-      std::cerr << "judge verify: " << (options.problem / "data" / name).string() << ": "
-                << (listing.error.empty() ? "no tests (<n>.in with <n>.ans)" : listing.error)
-                << '\n';
-      return 2;
-    }
-    data.push_back({name, directory});
+  test_set_listing listing = list_test_set(options.problem);
+  print_warnings(listing, "verify");
+  if (listing.error.empty() && !listing.problem) {
+    listing.error = options.problem.string() + ": not a problem directory (it holds no data/)";
+  } else if (listing.error.empty() &&
+             std::none_of(listing.tests.begin(), listing.tests.end(),
+                          [](const test_case& test) { return test.group == "secret"; })) {
+    listing.error = (options.problem / "data" / "secret").string() +
+                    ": no tests (<name>.in with <name>.ans)";
+  }
+  if (!listing.error.empty()) {
+    std::cerr << "judge verify: " << listing.error << '\n';
+    return 2;
   }
 
   submission_list listed = list_submissions(options.problem);
@@ -392,7 +379,7 @@ int verify_command(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < listed.submissions.size() && exit_status != 2; ++i) {
     const submission& entry = listed.submissions[i];
     submission_outcome outcome =
-        judge_submission(entry, data, options, scratch / std::to_string(i));
+        judge_submission(entry, options, scratch / std::to_string(i));
     if (stop_requested()) break;
     if (!outcome.error.empty()) {
       std::cerr << "judge verify: " << outcome.error << '\n';

@@ -295,16 +295,35 @@ TEST(Export, HoldsSamplesAndSecretTestsInNumericOrder) {
   }
 }
 
-TEST(Export, PadsTestNumbersSoThatNameOrderIsNumericOrder) {
+// Tests keep their names, so the package runs them in the order judge does.
+TEST(Export, KeepsEachTestsNameAndTakesSamplesByName) {
   scratch_directory set;
-  for (const char* n : {"2", "10"}) {
+  for (const char* n : {"2", "10", "01-small"}) {
     set.write(std::string(n) + ".in", crlf({"60", "1", "Ann 1", "0 0"}));
     set.write(std::string(n) + ".ans", crlf({"1", "Ann 1", "1"}));
   }
   fs::path package = set.path() / "pkg";
-  ASSERT_EQ(export_package({set.path().string(), package.string()}, set.path()).exit_status, 0);
-  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "02.in"));
+  ASSERT_EQ(export_package({set.path().string(), package.string(), "--samples", "01-small"},
+                           set.path())
+                .exit_status,
+            0);
+  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "2.in"));
   EXPECT_TRUE(fs::exists(package / "data" / "secret" / "10.ans"));
+  EXPECT_TRUE(fs::exists(package / "data" / "sample" / "01-small.in"));
+  EXPECT_FALSE(fs::exists(package / "data" / "secret" / "01-small.in"));
+}
+
+// A problem directory brings its samples and its submissions.
+TEST(Export, TakesAProblemDirectoryWithItsSamplesAndSubmissions) {
+  scratch_directory work;
+  fs::path package = work.path() / "pkg";
+  testing_support::program_result exported = export_package(
+      {(fs::path(EXAMPLES_DIRECTORY) / "problem").string(), package.string()}, work.path());
+  ASSERT_EQ(exported.exit_status, 0) << exported.standard_error;
+  EXPECT_NE(exported.standard_output.find("with 6 tests (1 sample)"), std::string::npos) << exported.standard_output;
+  EXPECT_TRUE(fs::exists(package / "data" / "sample" / "1.in"));
+  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "5.ans"));
+  EXPECT_TRUE(fs::exists(package / "submissions" / "accepted" / "greedy.py"));
 }
 
 TEST(Export, RefusesWhatCannotMakeAPackage) {

@@ -209,12 +209,33 @@ TEST(LintCommand, NamesFilesThatAreNotRegularOrTooLargeWithoutWaitingOnThem) {
   }
 }
 
-TEST(LintCommand, TakesTestNumbersWithAnyNumberOfLeadingZeros) {
+// "0000000001.in" and "1.ans" are halves of two tests, each a fault; a
+// file in another letter case is named.
+TEST(LintCommand, TakesTestNamesAsTheyAreAndNamesFilesOfNoTest) {
   scratch_directory set;
   set.write("0000000001.in", crlf({"60", "1", "Ann 1", "0 0"}));
   set.write("1.ans", crlf({"1", "Ann 1", "1"}));
+  set.write("2.IN", crlf({"60", "1", "Ann 1", "0 0"}));
   testing_support::program_result result = run_lint({set.path().string()}, set.path());
+  EXPECT_EQ(result.exit_status, 1) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("1.in: missing: the test has no problem input"),
+            std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_output.find("0000000001.ans: missing: the test has no reference"),
+            std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_output.find("lint: warning: " + (set.path() / "2.IN").string() +
+                                        ": not part of a test"),
+            std::string::npos)
+      << result.standard_output;
+}
+
+TEST(LintCommand, TakesAProblemDirectory) {
+  scratch_directory directory;
+  testing_support::program_result result =
+      run_program(JUDGE_BINARY, {"lint", EXAMPLES_DIRECTORY "/problem"}, directory.path());
   EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("no faults"), std::string::npos);
 }
 
 TEST(LintCommand, PassesTheExampleSet) {

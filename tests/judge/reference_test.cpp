@@ -150,6 +150,14 @@ TEST(JudgeReference, TheSolversListingIsAcceptedAgainstTheReferencesMade) {
   EXPECT_NE(again.output.find("made/5.ans: unchanged\n"), std::string::npos) << again.output;
 }
 
+std::optional<std::string> scratch_read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // Every bundled reference is what judge reference makes: made again in
 // place, each one is unchanged.
 TEST(JudgeReference, MakesEveryBundledReferenceAgainUnchanged) {
@@ -170,6 +178,15 @@ TEST(JudgeReference, MakesEveryBundledReferenceAgainUnchanged) {
     }
     EXPECT_GT(references, 0u);
   }
+  // The problem directory as a whole: its folders kept under --out.
+  scratch_directory scratch;
+  command_result made =
+      judge_in(scratch, {"reference", (examples / "problem").string(), "--out", "made"});
+  EXPECT_EQ(made.exit_status, 0) << made.errors;
+  EXPECT_EQ(scratch.read("made/sample/1.ans"),
+            scratch_read_file(examples / "problem/data/sample/1.ans"));
+  EXPECT_EQ(scratch.read("made/secret/5.ans"),
+            scratch_read_file(examples / "problem/data/secret/5.ans"));
 }
 
 TEST(JudgeReference, NeverWritesSilentlyOverADifferentReference) {

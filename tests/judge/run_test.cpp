@@ -722,10 +722,48 @@ TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
   fs::remove(scratch.path() / "set" / "3.in");
   fs::remove(scratch.path() / "set" / "3.ans");
 
+  // "00000000002" is a test of its own, not test 2: each half is a fault.
   scratch.write("set/00000000002.in", solo_input);
   fs::remove(scratch.path() / "set" / "2.in");
   result = run_judge(scratch, {"set", "--", "sh", "-c", solo_answer_program});
-  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.output << result.errors;
+  EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{2, "JE"}, {1, "AC"}, {2, "JE"}}))
+      << result.output << result.errors;
+  EXPECT_NE(result.output.find("no reference answer set/00000000002.ans"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("no problem input set/2.in"), std::string::npos) << result.output;
+}
+
+// Tests named as the package format names them are judged in name order,
+// in a test set and in a problem directory alike, and a file that is no
+// part of a test is named.
+TEST(JudgeRun, JudgesFreelyNamedTestsOfATestSetOrAProblem) {
+  scratch_directory scratch;
+  fs::create_directories(scratch.path() / "problem/data/sample");
+  fs::create_directories(scratch.path() / "problem/data/secret");
+  for (const char* name : {"problem/data/secret/01-small", "problem/data/secret/big_03",
+                           "problem/data/sample/sample-2"}) {
+    scratch.write(std::string(name) + ".in", solo_input);
+    scratch.write(std::string(name) + ".ans", solo_reference);
+  }
+  scratch.write("problem/data/secret/4.IN", solo_input);
+  judge_result result = run_judge(scratch, {"problem", "--", "sh", "-c", solo_answer_program});
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_TRUE(result.output.starts_with("test             verdict")) << result.output;
+  std::size_t sample = result.output.find("\nsample/sample-2  AC ");
+  std::size_t small = result.output.find("\nsecret/01-small  AC ");
+  std::size_t big = result.output.find("\n  secret/big_03  AC ");
+  EXPECT_NE(sample, std::string::npos) << result.output;
+  EXPECT_LT(sample, small) << result.output;
+  EXPECT_LT(small, big) << result.output;
+  EXPECT_NE(result.output.find("3 tests: all AC"), std::string::npos) << result.output;
+  EXPECT_NE(result.errors.find("judge run: warning: problem/data/secret/4.IN: not part of a test"),
+            std::string::npos)
+      << result.errors;
+
+  // The secret tests alone are a test set of their own.
+  result = run_judge(scratch, {"problem/data/secret", "--", "sh", "-c", solo_answer_program});
+  EXPECT_NE(result.output.find("\n01-small  AC "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("2 tests: all AC"), std::string::npos) << result.output;
 }
 
 TEST(Judge, PrintsItsVersionInOneLine) {
@@ -802,6 +840,9 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
     for (const auto& [number, verdict] : result.rows) numbers.push_back(number);
     std::vector<int> listed;
     for (const auto& [number, bad] : unreadable) listed.push_back(number);
+    // Tests run in the order of their names: "10" before "2".
+    std::sort(listed.begin(), listed.end(),
+              [](int a, int b) { return std::to_string(a) < std::to_string(b); });
     EXPECT_EQ(numbers, listed) << result.output;
     for (const auto& [number, verdict] : result.rows) {
       SCOPED_TRACE("test " + std::to_string(number));

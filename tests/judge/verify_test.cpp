@@ -258,7 +258,7 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
            {"no tests",
             {no_tests.string()},
             "judge verify: " + (no_tests / "data" / "secret").string() +
-                ": no tests (<n>.in with <n>.ans)\n"},
+                ": no tests (<name>.in with <name>.ans)\n"},
            {"no submissions",
             {no_submissions.string()},
             "judge verify: " + (no_submissions / "submissions").string() + ": no such directory\n"},
