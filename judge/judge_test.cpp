@@ -253,7 +253,7 @@ test_report judge_test(const test_case& test, const test_files& files,
     return report;
   }
 
-  checker_inputs inputs{files.problem_input.bytes, files.reference.bytes, {}};
+  checker_inputs inputs{files.problem_input.bytes, files.reference.bytes, {}, settings.ends};
   test_file given_answer;
   if (settings.answers) {
     given_answer = read_test_file(*settings.answers / (test.name + ".out"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "line_ends.h"
 #include "process.h"
 #include "report.h"
 #include "scratch_tests.h"
@@ -29,6 +30,7 @@ struct test_settings {
   // The problem input on standard input and standard output taken as the
   // answer, instead of korlane.in and korlane.out (which stay there too).
   bool stdio = false;
+  line_ends ends = default_line_ends;  // how the answer's line ends reach the checker
 };
 
 // Judges one test, whose files read_test_files gave, in directories, which

@@ -131,6 +131,7 @@ test_set_run judge_test_set(const run_options& options,
   if (options.memory_limit > 0) settings.limits.memory_bytes = options.memory_limit;
   settings.limits.file_bytes = options.output_limit;
   settings.stdio = options.stdio;
+  settings.ends = options.keep_lf ? line_ends::as_written : default_line_ends;
 
   ordered_rows rows(tests.size(), on_row);
   std::vector<std::vector<file_lint>> lints(tests.size());

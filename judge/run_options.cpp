@@ -39,6 +39,9 @@ constexpr std::string_view help_text =
     "  --checker PATH       the checker (default: the one built beside judge)\n"
     "  --json FILE          write the results as JSON\n"
     "  --junit FILE         write the results as JUnit XML\n"
+    "  --keep-lf            judge the answer as written; by default each LF not\n"
+    "                       after a CR becomes CR LF before the checker reads it,\n"
+    "                       as in every judging system the package goes to\n"
     "  --keep               keep the scratch directories and print where they are\n"
     "  -h, --help           show this help\n"
     "\n"
@@ -225,6 +228,10 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments) {
       options.stdio = true;
       continue;
     }
+    if (argument == "--keep-lf") {
+      options.keep_lf = true;
+      continue;
+    }
     // "--name value", "--name=value", and "-jN" for the one short option.
     const option_name* matched = nullptr;
     std::optional<std::string> attached;
@@ -249,7 +256,8 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments) {
       if (!error.empty()) return fail(error);
     } else if (argument.starts_with("-") && argument != "-") {
       std::string known = argument.substr(0, argument.find('='));
-      if (known == "--keep" || known == "--stdio") return fail(known + " takes no value");
+      if (known == "--keep" || known == "--stdio" || known == "--keep-lf")
+        return fail(known + " takes no value");
       return fail("unknown option " + argument);
     } else if (!have_test_set) {
       options.test_set = argument;
