@@ -50,8 +50,12 @@ constexpr std::string_view usage_text =
     "options, as for judge run (see judge run --help):\n"
     "  --time-limit T, --wall-limit T, --memory-limit SIZE, --output-limit SIZE\n"
     "                    the limits of every test (default CPU time 2 s)\n"
-    "  --stdio           the submissions read standard input and write standard\n"
-    "                    output instead of korlane.in and korlane.out\n"
+    "  --files           the submissions read korlane.in and write korlane.out\n"
+    "                    instead of standard input and output, which every\n"
+    "                    system the package goes to gives them (--stdio, the\n"
+    "                    default, says so)\n"
+    "  --keep-lf         judge each answer as written; by default each LF not\n"
+    "                    after a CR becomes CR LF before the checker reads it\n"
     "  -j, --jobs N      tests run at once (default: the number of cores)\n"
     "  --checker PATH    the checker (default: the one built beside judge)\n"
     "  -h, --help        show this help\n"
@@ -74,7 +78,19 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
     options.error = "judge verify takes no program: the submissions are the programs";
     return options;
   }
-  std::vector<std::string> run_arguments = arguments;
+  // The submissions run as the exported package runs them, on standard
+  // input and output, unless --files asks for korlane.in and korlane.out.
+  std::vector<std::string> run_arguments;
+  bool files = false, stdio = false;
+  for (const std::string& argument : arguments) {
+    files = files || argument == "--files";
+    stdio = stdio || argument == "--stdio";
+    if (argument != "--files") run_arguments.push_back(argument);
+  }
+  if (files && stdio) {
+    options.error = "--files and --stdio exclude each other";
+    return options;
+  }
   run_arguments.insert(run_arguments.end(), {"--", "true"});
   run_command_line line = parse_run_options(run_arguments);
   if (!line.error.empty() && line.options.test_set.empty()) {
@@ -87,6 +103,7 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
   }
   options.help = line.help;
   options.run = line.options;
+  options.run.stdio = !files;
   options.problem = line.options.test_set;
   if (!line.error.empty()) {
     options.error = line.error;

@@ -27,7 +27,10 @@
 //
 // Each submission is judged on every test in this process as `judge run`
 // judges a program (run.h), with the options of `judge run` that say how a
-// program runs: the limits, --stdio, -j and --checker. Its verdict is the verdict of its
+// program runs: the limits, -j, --keep-lf and --checker. It runs as the
+// exported package runs it in every judging system: the problem input on
+// standard input, the answer on standard output. --files runs it in file
+// mode instead (korlane.in, korlane.out), for a problem judged only so. Its verdict is the verdict of its
 // first test, samples first, that is not AC, and AC when every test is AC; a
 // source that does not compile gets CE. The report is a table of submission,
 // expected verdict, verdict got, slowest CPU time and the first test that was

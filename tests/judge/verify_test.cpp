@@ -77,11 +77,12 @@ void add_submission(const scratch_directory& scratch, const std::string& path,
     fs::permissions(scratch.path() / path, fs::perms::owner_exec, fs::perm_options::add);
 }
 
-// Shell text that writes the accepted answer to the worked example.
+// Shell text that writes the accepted answer to the worked example on
+// standard output, as verify runs submissions by default.
 const std::string writes_the_answer =
-    "printf '3\\r\\nAsh 10\\r\\nCedar 25\\r\\nFir 30\\r\\n65\\r\\n' > korlane.out\n";
+    "printf '3\\r\\nAsh 10\\r\\nCedar 25\\r\\nFir 30\\r\\n65\\r\\n'\n";
 const std::string writes_a_conflict =
-    "printf '3\\r\\nAsh 10\\r\\nBirch 25\\r\\nCedar 25\\r\\n60\\r\\n' > korlane.out\n";
+    "printf '3\\r\\nAsh 10\\r\\nBirch 25\\r\\nCedar 25\\r\\n60\\r\\n'\n";
 const std::string spins = "while :; do :; done\n";
 // A test number the script can tell: the harness passes none, so the script
 // counts its own runs in a file beside the problem.
@@ -165,8 +166,9 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
       {"accepted/both.sh", "#!/bin/sh\n" + writes_the_answer, "AC"},
       {"wrong_answer/conflict_then_spins.sh", on_test(counter + "1", writes_a_conflict, spins),
        "WA"},
-      {"wrong_answer/malformed_number.sh", "#!/bin/sh\nprintf '3x\\r\\n' > korlane.out\n", "PE"},
-      {"wrong_answer/no_answer_file.sh", "#!/bin/sh\n", "PE"},
+      {"wrong_answer/malformed_number.sh", "#!/bin/sh\nprintf '3x\\r\\n'\n", "PE"},
+      // Nothing on standard output is an empty answer: count 0.
+      {"wrong_answer/no_output.sh", "#!/bin/sh\n", "WA"},
       {"time_limit_exceeded/spins_then_conflict.sh",
        on_test(counter + "2", spins, writes_a_conflict), "TLE"},
       {"run_time_error/accepted_then_exit_3.sh",
@@ -183,21 +185,31 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
   }
 }
 
-// With --stdio the submissions read the problem input on standard input and
-// write the answer to standard output, as today's judges run them.
-TEST(Verify, StdioRunsSubmissionsOnTheirStandardStreams) {
+// The submissions read the problem input on standard input and write the
+// answer to standard output, as the systems the package goes to run them
+// (--stdio says so too); with --files they use korlane.in and korlane.out.
+TEST(Verify, RunsSubmissionsOnTheirStandardStreamsUnlessFiles) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
-  std::string answer_text = writes_the_answer.substr(0, writes_the_answer.find(" > korlane.out"));
   add_submission(scratch, "problem/submissions/accepted/stdio.sh",
-                 "#!/bin/sh\ngrep -q '^Oak 40' || exit 3\n" + answer_text + "\n");
+                 "#!/bin/sh\ngrep -q '^Oak 40' || exit 3\n" + writes_the_answer);
   add_submission(scratch, "problem/submissions/wrong_answer/files.sh",
-                 "#!/bin/sh\n" + writes_the_answer);
-  verify_result result = verify(scratch, {problem.string(), "--stdio"});
-  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-  EXPECT_EQ(result.got["accepted/stdio.sh"], "AC") << result.output;
-  // Nothing on standard output is an empty answer: count 0.
-  EXPECT_EQ(result.got["wrong_answer/files.sh"], "WA") << result.output;
+                 "#!/bin/sh\ngrep -q '^Oak 40' korlane.in || exit 3\n" +
+                     writes_the_answer.substr(0, writes_the_answer.size() - 1) +
+                     " > korlane.out\n");
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{}, {"--stdio"}}) {
+    verify_result result = verify(scratch, options.empty() ? std::vector{problem.string()}
+                                                           : std::vector{problem.string(), options[0]});
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    EXPECT_EQ(result.got["accepted/stdio.sh"], "AC") << result.output;
+    EXPECT_EQ(result.got["wrong_answer/files.sh"], "WA") << result.output;
+  }
+  verify_result result = verify(scratch, {problem.string(), "--files"});
+  EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+  EXPECT_EQ(result.got["accepted/stdio.sh"], "RTE") << result.output;  // nothing on its input
+  EXPECT_EQ(result.got["wrong_answer/files.sh"], "AC") << result.output;
+  EXPECT_EQ(verify(scratch, {problem.string(), "--files", "--stdio"}).exit_status, 2);
 }
 
 TEST(Verify, ASubmissionThatCannotRunIsACompileError) {
