@@ -50,6 +50,9 @@ constexpr const char* help =
     "  --keep-lf          the validator judges the team output as written; by\n"
     "                     default each LF not after a CR becomes CR LF first, as\n"
     "                     teams on these systems end their lines with LF\n"
+    "  --allow-lint-faults  export tests whose files judge lint finds at fault;\n"
+    "                     without it such a test stops the export, naming the file\n"
+    "                     and line\n"
     "Names, authors and the rights owner must be printable UTF-8 text.\n"
     "Exit status: 0 written, 1 could not be written, 2 wrong command line.\n";
 
@@ -62,6 +65,7 @@ struct export_options {
   std::optional<fs::path> submissions;
   std::optional<fs::path> zip;
   bool keep_lf = false;
+  bool allow_lint_faults = false;
   bool help = false;
   std::string error;  // a wrong command line
 };
@@ -143,6 +147,8 @@ export_options parse(const std::vector<std::string>& arguments) {
       return options;
     } else if (argument == "--keep-lf") {
       options.keep_lf = true;
+    } else if (argument == "--allow-lint-faults") {
+      options.allow_lint_faults = true;
     } else if (with_value.count(name) && equals != std::string::npos) {
       options.error = apply(options, name, argument.substr(equals + 1));
     } else if (with_value.count(name)) {
@@ -377,9 +383,18 @@ int export_command(const std::vector<std::string>& arguments) {
                         package_files::input_validator_source);
   if (options.submissions) package.add_submissions(*options.submissions);
   if (!package.error().empty()) return fail(package.error());
-  // Every file of the test set is known to be a regular file by now.
-  for (const std::string& fault : describe(lint_test_set(options.test_set)))
-    std::cerr << "judge export: warning: " << fault << '\n';
+  // Every file of the test set is known to be a regular file by now. Judges'
+  // data with layout faults (LF line ends, a broken roster) would be judged
+  // so in every system the package goes to: it stops the export unless the
+  // organiser says it is meant.
+  test_set_lint lint = lint_test_set(options.test_set);
+  const char* kind = options.allow_lint_faults ? "judge export: warning: " : "judge export: ";
+  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
+  if (lint.fault_count > 0 && !options.allow_lint_faults)
+    return fail("the judges' data has " + std::to_string(lint.fault_count) +
+                (lint.fault_count == 1 ? " fault" : " faults") +
+                "; nothing written (judge lint --fix-line-ends DIR writes copies with CR LF "
+                "line ends; --allow-lint-faults exports them as they are)");
   // A reference the checker does not accept as its own answer would make
   // every correct submission fail in the judging system.
   reference_check references = check_references(options.test_set, default_checker_path());

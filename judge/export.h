@@ -4,7 +4,7 @@
 //   judge export TESTSET|PROBLEM OUTDIR [--format legacy|2023-07] [--zip FILE]
 //                [--name NAME] [--author NAME]... [--license L]
 //                [--rights-owner R] [--time-limit S] [--samples NAME,...]
-//                [--submissions DIR] [--keep-lf]
+//                [--submissions DIR] [--keep-lf] [--allow-lint-faults]
 //
 // OUTDIR, which must not exist or be empty, and whose name is made of
 // lower-case letters and digits only (the package's short name), receives:
@@ -34,9 +34,10 @@
 // Each validator folder is flat: plain files only, so that a system that
 // flattens it, copies it or builds in it as another user loses nothing.
 // --zip FILE also writes the package as a ZIP archive with problem.yaml at
-// its root. The test set is linted first and its faults are shown as
-// warnings; a test without its problem input or its reference answer stops
-// the export. Exit status 0 when the package was written, 1 when it could
+// its root. The test set is linted first: a fault (LF line ends, a broken
+// roster) stops the export, naming the file and line, unless
+// --allow-lint-faults is given, and then it is a warning; so does a test
+// without its problem input or its reference answer. Exit status 0 when the package was written, 1 when it could
 // not be, 2 for a wrong command line.
 #pragma once
 

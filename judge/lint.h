@@ -76,8 +76,10 @@ void add_test_lint(test_set_lint& lint, std::vector<file_lint> test_faults);
 // more faults than were kept, a line saying how many more it has.
 std::vector<std::string> describe(const test_set_lint& lint);
 
-// `judge lint TESTSET`: writes each fault on standard output, one per line,
-// and a summary line. Exit status 0 when there is none, 1 when there are
+// `judge lint TESTSET [--fix-line-ends DIR]`: writes each fault on standard
+// output, one per line, and a summary line. With --fix-line-ends, a copy of
+// every test file is written into DIR first, each lone LF made CR LF, and
+// the copy is linted. Exit status 0 when there is none, 1 when there are
 // faults, 2 when the test set cannot be read or holds no tests, or for a
 // wrong command line.
 int lint_command(const std::vector<std::string>& arguments);

@@ -143,6 +143,12 @@ test_set_run judge_test_set(const run_options& options,
       test_files files = read_test_files(tests[i]);
       lints[i] = lint_test(tests[i], files);
       test_report report = judge_test(tests[i], files, settings, directories);
+      // A verdict on faulty judges' data is theirs to answer for as much as
+      // the program's: the row says so.
+      if (report.result != verdict::accepted && report.result != verdict::judge_error &&
+          !lints[i].empty())
+        report.message += " (but the judges' files have layout faults: " +
+                          describe(lints[i][0].faults[0]) + ")";
       std::size_t now_done = done.fetch_add(1) + 1;
       if (on_progress) on_progress(now_done, tests.size());
       rows.done(i, std::move(report));

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "expectations.h"
+#include "lint.h"
 #include "printable.h"
 #include "problem_limits.h"
 #include "process.h"
@@ -70,6 +71,8 @@ constexpr std::string_view usage_text =
     "                    after a CR becomes CR LF before the checker reads it\n"
     "  -j, --jobs N      tests run at once (default: the number of cores)\n"
     "  --checker PATH    the checker (default: the one built beside judge)\n"
+    "  --allow-lint-faults  judge tests whose files judge lint finds at fault;\n"
+    "                    without it such a test stops the verification\n"
     "  -h, --help        show this help\n"
     "\n"
     "Exit status: 0 when every submission got its expected verdicts, 1 when one\n"
@@ -77,6 +80,7 @@ constexpr std::string_view usage_text =
 
 struct verify_options {
   fs::path problem;
+  bool allow_lint_faults = false;  // judge tests whose files the lint finds at fault
   run_options run;    // how each submission runs; test_set and program are set per run
   bool help = false;  // --help or -h was given
   std::string error;  // what is wrong with the command line; empty when nothing
@@ -97,7 +101,9 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     files = files || argument == "--files";
     stdio = stdio || argument == "--stdio";
-    if (argument != "--files") run_arguments.push_back(argument);
+    options.allow_lint_faults = options.allow_lint_faults || argument == "--allow-lint-faults";
+    if (argument != "--files" && argument != "--allow-lint-faults")
+      run_arguments.push_back(argument);
   }
   if (files && stdio) {
     options.error = "--files and --stdio exclude each other";
@@ -470,6 +476,19 @@ int verify_command(const std::vector<std::string>& arguments) {
   }
   if (!listing.error.empty()) {
     std::cerr << "judge verify: " << listing.error << '\n';
+    return 2;
+  }
+
+  // The judges' data first: with a fault in it, every verdict below would
+  // blame the submissions.
+  test_set_lint lint = lint_test_set(options.problem);
+  const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
+  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
+  if (lint.fault_count > 0 && !options.allow_lint_faults) {
+    std::cerr << "judge verify: the judges' data has " << lint.fault_count
+              << (lint.fault_count == 1 ? " fault" : " faults")
+              << "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR LF line "
+                 "ends; --allow-lint-faults judges them as they are)\n";
     return 2;
   }
 

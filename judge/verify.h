@@ -32,6 +32,9 @@
 // mode instead (korlane.in, korlane.out), for a problem judged only so. The
 // CPU-time limit is --time-limit, else problem.yaml's time_limit, else 2 s.
 //
+// The tests are linted first (lint.h): a fault in the judges' data stops the
+// verification, naming the file and line, unless --allow-lint-faults.
+//
 // Every test is judged, whatever the tests before it got, and the verdicts
 // of all of them are held against the submission's expectations
 // (expectations.h). The report: a table of each submission's verdicts, its
@@ -46,7 +49,7 @@
 //
 // Exit status: 0 when every submission got its expected verdicts, 1 when one
 // did not, 2 when the problem could not be verified at all (a wrong command
-// line, no tests in data/secret, no submission, a folder of submissions/
+// line, no tests in data/secret, a fault in the judges' data, no submission, a folder of submissions/
 // without an expectation, a submissions.yaml or problem.yaml that cannot be
 // read, no checker), 130 when it was stopped by a signal.
 #pragma once

@@ -295,6 +295,41 @@ TEST(Export, HoldsSamplesAndSecretTestsInNumericOrder) {
   }
 }
 
+// Judges' data with LF line ends stops the export, naming the file and line,
+// unless the organiser says it is meant.
+TEST(Export, JudgesDataWithLayoutFaultsStopsTheExportUnlessAllowed) {
+  scratch_directory set;
+  set.write("1.in", crlf({"60", "1", "Ann 1", "0 0"}));
+  set.write("1.ans", crlf({"1", "Ann 1", "1"}));
+  set.write("2.in", "60\n1\nAnn 1\n0 0\n");
+  set.write("2.ans", crlf({"1", "Ann 1", "1"}));
+  fs::path package = set.path() / "pkg";
+  testing_support::run_surroundings surroundings;
+  surroundings.capture_standard_error = true;
+  testing_support::program_result stopped = run_program(
+      JUDGE_BINARY, {"export", set.path().string(), package.string()}, set.path(), surroundings);
+  EXPECT_EQ(stopped.exit_status, 1);
+  EXPECT_NE(stopped.standard_error.find("judge export: " + (set.path() / "2.in").string() +
+                                        ":1: line ends with LF alone, not CR LF"),
+            std::string::npos)
+      << stopped.standard_error;
+  EXPECT_NE(stopped.standard_error.find("the judges' data has 1 fault; nothing written"),
+            std::string::npos)
+      << stopped.standard_error;
+  EXPECT_FALSE(fs::exists(package / "problem.yaml"));
+
+  testing_support::program_result allowed =
+      run_program(JUDGE_BINARY,
+                  {"export", set.path().string(), package.string(), "--allow-lint-faults"},
+                  set.path(), surroundings);
+  EXPECT_EQ(allowed.exit_status, 0) << allowed.standard_error;
+  EXPECT_NE(allowed.standard_error.find("judge export: warning: " + (set.path() / "2.in").string() +
+                                        ":1: line ends with LF alone"),
+            std::string::npos)
+      << allowed.standard_error;
+  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "2.in"));
+}
+
 // Tests keep their names, so the package runs them in the order judge does.
 TEST(Export, KeepsEachTestsNameAndTakesSamplesByName) {
   scratch_directory set;

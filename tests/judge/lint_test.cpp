@@ -238,6 +238,39 @@ TEST(LintCommand, TakesAProblemDirectory) {
   EXPECT_NE(result.standard_output.find("no faults"), std::string::npos);
 }
 
+// --fix-line-ends writes CR LF copies of every test file at the same paths,
+// lints them, and leaves the test set as it was.
+TEST(LintCommand, FixLineEndsWritesCrLfCopies) {
+  scratch_directory work;
+  std::filesystem::create_directories(work.path() / "problem/data/secret");
+  std::filesystem::create_directories(work.path() / "problem/data/sample");
+  work.write("problem/data/secret/1.in", "60\n1\nAnn 1\r\n0 0\n");
+  work.write("problem/data/secret/1.ans", crlf({"1", "Ann 1", "1"}));
+  work.write("problem/data/sample/s.in", crlf({"60", "1", "Ann 1", "0 0"}));
+  work.write("problem/data/sample/s.ans", "1\nAnn 1\n1\n");
+  testing_support::program_result before = run_lint({"problem"}, work.path());
+  EXPECT_EQ(before.exit_status, 1) << before.standard_output;
+
+  testing_support::program_result fixed =
+      run_lint({"problem", "--fix-line-ends", "fixed"}, work.path());
+  EXPECT_EQ(fixed.exit_status, 0) << fixed.standard_output;
+  EXPECT_NE(fixed.standard_output.find("lint: wrote fixed: 2 files with each LF alone made CR LF, "
+                                       "2 files copied as they were\n"),
+            std::string::npos)
+      << fixed.standard_output;
+  EXPECT_NE(fixed.standard_output.find("lint: fixed: no faults"), std::string::npos)
+      << fixed.standard_output;
+  EXPECT_EQ(work.read("fixed/data/secret/1.in"), crlf({"60", "1", "Ann 1", "0 0"}));
+  EXPECT_EQ(work.read("fixed/data/sample/s.ans"), crlf({"1", "Ann 1", "1"}));
+  EXPECT_EQ(work.read("problem/data/secret/1.in"), "60\n1\nAnn 1\r\n0 0\n");
+
+  // A directory that holds something already is not written into.
+  testing_support::program_result refused =
+      run_lint({"problem", "--fix-line-ends", "fixed"}, work.path());
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(run_lint({"problem", "--fix-line-ends"}, work.path()).exit_status, 2);
+}
+
 TEST(LintCommand, PassesTheExampleSet) {
   scratch_directory directory;
   testing_support::program_result result =

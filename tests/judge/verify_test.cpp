@@ -350,6 +350,28 @@ TEST(Verify, RunsSubmissionsOnTheirStandardStreamsUnlessFiles) {
   EXPECT_EQ(verify(scratch, {problem.string(), "--files", "--stdio"}).exit_status, 2);
 }
 
+// Judges' data with a fault is found before any submission runs.
+TEST(Verify, LintsTheJudgesDataFirst) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  add_submission(scratch, "problem/submissions/accepted/both.sh", "#!/bin/sh\n" + writes_the_answer);
+  scratch.write("problem/data/secret/2.ans", "3\nAsh 10\nCedar 25\nFir 30\n65\n");
+  verify_result result = verify(scratch, {problem.string()});
+  EXPECT_EQ(result.exit_status, 2) << result.output;
+  EXPECT_NE(result.errors.find((problem / "data/secret/2.ans").string() +
+                               ":1: line ends with LF alone, not CR LF"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.output, "");
+  result = verify(scratch, {problem.string(), "--allow-lint-faults"});
+  EXPECT_NE(result.errors.find("judge verify: warning: "), std::string::npos) << result.errors;
+  // The checker reads the reference with LF as no reference at all; the row
+  // says whose files are at fault.
+  EXPECT_EQ(result.got["accepted/both.sh"], "WA") << result.output;
+  EXPECT_NE(result.output.find("(but the judges' files have layout faults: "), std::string::npos)
+      << result.output;
+}
+
 TEST(Verify, ASubmissionThatCannotRunIsACompileError) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
