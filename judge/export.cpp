@@ -34,7 +34,9 @@ constexpr const char* help =
     "BAPCtools. OUTDIR must not exist or be empty; its name, lower-case letters and\n"
     "digits only, is the package's short name. TESTSET may be a problem directory:\n"
     "its data/sample, data/secret and submissions/ go into the package.\n"
-    "  --format F         legacy (default) or 2023-07, the package format version\n"
+    "  --format F         the package format version: legacy (default; problemtools,\n"
+    "                     DOMjudge), 2023-07 (problemtools, DOMjudge) or 2025-09\n"
+    "                     (BAPCtools, DOMjudge)\n"
     "  --zip FILE         also write the package as a ZIP archive, problem.yaml at\n"
     "                     its root, as the systems import it\n"
     "  --name NAME        the problem's name (default: the short name)\n"
@@ -42,8 +44,10 @@ constexpr const char* help =
     "  --license L        unknown, public domain, cc0, cc by, cc by-sa, educational\n"
     "                     or permission\n"
     "  --rights-owner R   who holds the rights\n"
+    "  --source S         where the problem comes from (a contest, a book)\n"
     "  --time-limit S     the time limit in seconds (legacy: the file .timelimit;\n"
-    "                     2023-07: limits: time_limit)\n"
+    "                     2023-07, 2025-09: limits: time_limit, in 2025-09 with\n"
+    "                     the time_resolution it is a multiple of)\n"
     "  --samples A,B...   these tests go to data/sample instead of data/secret\n"
     "  --submissions DIR  copy DIR/submissions/{accepted,wrong_answer,\n"
     "                     time_limit_exceeded,run_time_error} into the package\n"
@@ -100,8 +104,10 @@ std::string apply(export_options& options, const std::string& name, const std::s
       options.format = package_format::legacy;
     } else if (value == "2023-07" || value == "2023-07-draft") {
       options.format = package_format::v2023_07;
+    } else if (value == "2025-09") {
+      options.format = package_format::v2025_09;
     } else {
-      return "--format takes legacy or 2023-07, not \"" + value + "\"";
+      return "--format takes legacy, 2023-07 or 2025-09, not \"" + value + "\"";
     }
   } else if (name == "--zip") {
     options.zip = value;
@@ -117,6 +123,8 @@ std::string apply(export_options& options, const std::string& name, const std::s
     metadata.license = value;
   } else if (name == "--rights-owner") {
     metadata.rights_owner = value;
+  } else if (name == "--source") {
+    metadata.source = value;
   } else if (name == "--time-limit") {
     metadata.time_limit = parse_seconds(value);
     if (!metadata.time_limit) return "--time-limit takes a positive number of seconds";
@@ -134,7 +142,7 @@ std::string apply(export_options& options, const std::string& name, const std::s
 
 export_options parse(const std::vector<std::string>& arguments) {
   static const std::set<std::string> with_value = {
-      "--format", "--zip", "--name", "--author", "--license", "--rights-owner",
+      "--format", "--zip", "--name", "--author", "--license", "--rights-owner", "--source",
       "--time-limit", "--samples", "--submissions"};
   export_options options;
   std::vector<std::string> positional;
@@ -189,6 +197,7 @@ std::string check_values(export_options& options, const std::string& short_name)
   }
   if (!is_printable_text(metadata.rights_owner))
     return "--rights-owner must be printable UTF-8 text";
+  if (!is_printable_text(metadata.source)) return "--source must be printable UTF-8 text";
   metadata.uuid = name_uuid(short_name + "\n" + metadata.name);
   return "";
 }
@@ -228,8 +237,10 @@ class package_builder {
     add(folder + "/" + source_name, std::string(source));
   }
 
-  // Every file under directory/submissions/<verdict>/, keeping their paths.
-  void add_submissions(const fs::path& directory) {
+  // Every file under directory/submissions/<verdict>/, keeping their paths;
+  // of the folders (and submissions.yaml) the format has no place for, a
+  // warning, and they are left out.
+  void add_submissions(const fs::path& directory, package_format format) {
     fs::path root = directory / "submissions";
     std::error_code failure;
     if (!fs::is_directory(root, failure)) {
@@ -237,16 +248,31 @@ class package_builder {
                                "holding submissions/<verdict>/)";
       return;
     }
+    bool newest = format == package_format::v2025_09;
+    std::vector<std::string> left_out;
     for (const fs::directory_entry& entry : fs::directory_iterator(root, failure)) {
       std::string name = entry.path().filename().string();
-      bool known = std::find(std::begin(submission_folders), std::end(submission_folders),
+      bool older = std::find(std::begin(submission_folders), std::end(submission_folders),
                              name) != std::end(submission_folders);
+      bool known = older || std::find(std::begin(newer_submission_folders),
+                                      std::end(newer_submission_folders),
+                                      name) != std::end(newer_submission_folders);
+      if (newest && name == "submissions.yaml" && entry.is_regular_file()) continue;
+      if (!newest && (name == "submissions.yaml" || (known && !older))) {
+        left_out.push_back(name);
+        continue;
+      }
       if (!known || !entry.is_directory()) {
         error_ = entry.path().string() + ": submissions/ may hold only the folders accepted, "
-                                         "wrong_answer, time_limit_exceeded and run_time_error";
+                                         "wrong_answer, time_limit_exceeded and run_time_error" +
+                 (newest ? std::string(", rejected and brute_force, and submissions.yaml") : "");
         return;
       }
     }
+    for (const std::string& name : left_out)
+      warnings_.push_back("submissions/" + name +
+                          " left out: the format of this version has no place for it "
+                          "(2025-09 has)");
     if (failure) {
       error_ = "cannot read " + root.string() + ": " + failure.message();
       return;
@@ -265,15 +291,22 @@ class package_builder {
       return;
     }
     std::sort(found.begin(), found.end());
-    for (const fs::path& file : found)
-      add_file("submissions/" + fs::relative(file, root).generic_string(), file);
+    for (const fs::path& file : found) {
+      std::string path = fs::relative(file, root).generic_string();
+      std::string top = path.substr(0, path.find('/'));
+      if (std::find(left_out.begin(), left_out.end(), top) != left_out.end()) continue;
+      add_file("submissions/" + path, file);
+    }
   }
+
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   const std::vector<package_file>& files() const { return files_; }
   std::string& error() { return error_; }
 
  private:
   std::vector<package_file> files_;
+  std::vector<std::string> warnings_;
   std::string error_;
 };
 
@@ -379,10 +412,15 @@ int export_command(const std::vector<std::string>& arguments) {
   if (options.keep_lf) validator_source.insert(0, "#define KORLANE_KEEP_LF 1\n");
   package.add_validator(legacy ? "output_validators/korlane" : "output_validator",
                         "korlane_validator.cpp", validator_source);
+  // 2025-09 passes the flag too, where a system reads it.
+  if (options.keep_lf && options.format == package_format::v2025_09)
+    package.add("data/test_group.yaml", "output_validator_args: [keep_lf]\n");
   package.add_validator("input_validators/korlane", "korlane_input_validator.cpp",
                         package_files::input_validator_source);
-  if (options.submissions) package.add_submissions(*options.submissions);
+  if (options.submissions) package.add_submissions(*options.submissions, options.format);
   if (!package.error().empty()) return fail(package.error());
+  for (const std::string& warning : package.warnings())
+    std::cerr << "judge export: warning: " << warning << '\n';
   // Every file of the test set is known to be a regular file by now. Judges'
   // data with layout faults (LF line ends, a broken roster) would be judged
   // so in every system the package goes to: it stops the export unless the

@@ -1,8 +1,9 @@
 // `judge export`: a test set as a problem package that judging systems of
 // the problem package format (DOMjudge, problemtools, BAPCtools) import.
 //
-//   judge export TESTSET|PROBLEM OUTDIR [--format legacy|2023-07] [--zip FILE]
-//                [--name NAME] [--author NAME]... [--license L]
+//   judge export TESTSET|PROBLEM OUTDIR [--format legacy|2023-07|2025-09]
+//                [--zip FILE] [--name NAME] [--author NAME]... [--source S]
+//                [--license L]
 //                [--rights-owner R] [--time-limit S] [--samples NAME,...]
 //                [--submissions DIR] [--keep-lf] [--allow-lint-faults]
 //
@@ -19,7 +20,8 @@
 //                           data/sample
 //   data/secret/<name>.in/.ans
 //                           every other test, byte for byte, under its name
-//   output_validators/korlane/ (legacy) or output_validator/ (2023-07):
+//   output_validators/korlane/ (legacy) or output_validator/ (2023-07,
+//                           2025-09):
 //                           `build` and one self-contained C++ source of the
 //                           checker with the output validator adapter;
 //                           build compiles it into `run`. With --keep-lf the
@@ -29,9 +31,16 @@
 //   submissions/<verdict>/  with --submissions DIR, or from a PROBLEM that has
 //                           submissions/: what DIR/submissions holds
 //                           in accepted, wrong_answer, time_limit_exceeded and
-//                           run_time_error
+//                           run_time_error; in 2025-09 also rejected,
+//                           brute_force and submissions.yaml, which the older
+//                           versions have no place for (a warning names each
+//                           left out)
+//   data/test_group.yaml    2025-09 with --keep-lf: output_validator_args
+//                           [keep_lf], which the compiled-in choice makes
+//                           the same everywhere
 //
-// Each validator folder is flat: plain files only, so that a system that
+// Each validator's build compiles with $CXX, else the first of c++, g++ and
+// clang++ on the path. Each validator folder is flat: plain files only, so that a system that
 // flattens it, copies it or builds in it as another user loses nothing.
 // --zip FILE also writes the package as a ZIP archive with problem.yaml at
 // its root. The test set is linted first: a fault (LF line ends, a broken

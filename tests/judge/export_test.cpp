@@ -84,6 +84,10 @@ const format_row formats[] = {
      {"problem_format_version", "type", "name", "uuid", "version", "credits", "source",
       "license", "rights_owner", "embargo_until", "limits", "keywords", "languages",
       "allow_file_writing", "constants"}},
+    {"2025-09", "2025-09", "output_validator",
+     {"problem_format_version", "type", "name", "uuid", "version", "credits", "source",
+      "license", "rights_owner", "embargo_until", "limits", "keywords", "languages",
+      "allow_file_writing", "constants"}},
 };
 
 TEST(Export, FollowsEachFormatsRulesForNamesMetadataAndTextFiles) {
@@ -177,6 +181,22 @@ TEST(Export, EachOptionFillsItsFieldOfTheFormat) {
        R"("name": "Korlane's Roster", "problem_format_version": "2023-07-draft", )"
        R"("rights_owner": "The Judges", "type": "pass-fail"})",
        ""},
+      {"2025-09, nothing given",
+       {"--format", "2025-09"},
+       R"({"name": "korlane", "problem_format_version": "2025-09", "type": "pass-fail"})",
+       ""},
+      {"2025-09, everything given",
+       {"--format", "2025-09", "--name=Korlane's Roster", "--author=Ann", "--source", "NWERC 1990",
+        "--license", "cc by-sa", "--rights-owner", "The Judges", "--time-limit", "2"},
+       R"({"credits": {"authors": ["Ann"]}, "license": "cc by-sa", "limits": {"time_limit": 2}, )"
+       R"("name": "Korlane's Roster", "problem_format_version": "2025-09", )"
+       R"("rights_owner": "The Judges", "source": "NWERC 1990", "type": "pass-fail"})",
+       ""},
+      {"2025-09, a time limit of tenths",
+       {"--format", "2025-09", "--time-limit", "1.5"},
+       R"({"limits": {"time_limit": 1.5, "time_resolution": 0.1}, "name": "korlane", )"
+       R"("problem_format_version": "2025-09", "type": "pass-fail"})",
+       ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -195,6 +215,41 @@ TEST(Export, EachOptionFillsItsFieldOfTheFormat) {
     EXPECT_EQ(fs::exists(package / ".timelimit") ? read_file(package / ".timelimit") : "",
               r.timelimit);
     EXPECT_FALSE(fs::exists(package / "data" / "testdata.yaml"));
+  }
+}
+
+// Each format gets the submission folders it knows; 2025-09 also those of
+// its own and submissions.yaml, and the flag keep_lf in output_validator_args.
+TEST(Export, CarriesTheSubmissionFoldersEachFormatKnows) {
+  scratch_directory work;
+  fs::path problem = work.path() / "problem";
+  fs::copy(fs::path(EXAMPLES_DIRECTORY) / "problem", problem, fs::copy_options::recursive);
+  fs::create_directories(problem / "submissions" / "rejected");
+  work.write("problem/submissions/rejected/nothing.sh", "#!/bin/sh\n");
+  work.write("problem/submissions/submissions.yaml", "accepted:\n  permitted: [AC]\n");
+  for (auto [format, name] : {std::pair{"legacy", "legacy"}, {"2023-07", "draft"},
+                              {"2025-09", "newest"}}) {
+    SCOPED_TRACE(format);
+    fs::path package = work.path() / name;
+    testing_support::run_surroundings surroundings;
+    surroundings.capture_standard_error = true;
+    testing_support::program_result exported =
+        run_program(JUDGE_BINARY,
+                    {"export", problem.string(), package.string(), "--format", format, "--keep-lf"},
+                    work.path(), surroundings);
+    ASSERT_EQ(exported.exit_status, 0) << exported.standard_error;
+    bool newest = std::string(format) == "2025-09";
+    EXPECT_TRUE(fs::exists(package / "submissions/accepted/greedy.py"));
+    EXPECT_EQ(fs::exists(package / "submissions/rejected/nothing.sh"), newest);
+    EXPECT_EQ(fs::exists(package / "submissions/submissions.yaml"), newest);
+    EXPECT_EQ(exported.standard_error.find("judge export: warning: submissions/rejected left out") !=
+                  std::string::npos,
+              !newest)
+        << exported.standard_error;
+    EXPECT_EQ(fs::exists(package / "data/test_group.yaml"), newest);
+    if (newest) {
+      EXPECT_EQ(read_file(package / "data/test_group.yaml"), "output_validator_args: [keep_lf]\n");
+    }
   }
 }
 
