@@ -102,7 +102,7 @@ TEST(Verify, TheBundledProblemPasses) {
       {"accepted/greedy.cpp", "AC"},
       {"accepted/greedy.py", "AC"},
       {"wrong_answer/ignores_conflicts.c", "WA"},
-      {"time_limit_exceeded/spins.sh", "TLE"},
+      {"time_limit_exceeded/spins.py", "TLE"},
       {"run_time_error/reads_past_the_roster.py", "RTE"},
   };
   EXPECT_EQ(result.got, expected) << result.output;
