@@ -186,7 +186,7 @@ expectation_table read_expectations(const std::filesystem::path& submissions_fol
     // Without a required set, the permitted one is required: always met.
     if (!required_given) rule.required = rule.permitted;
     auto replaced = std::find_if(table.rules.begin(), table.rules.end(), [&](const expectation& e) {
-      return e.line == 0 && e.pattern == pattern;
+      return e.line == 0 && e.pattern == rule.pattern;
     });
     if (replaced != table.rules.end()) {
       *replaced = rule;

@@ -148,12 +148,12 @@ class parser {
       std::string rest = line.text.substr(*colon + 1);
       while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
       if (!rest.empty()) {
-        node.entries.emplace_back(*key, value(line, rest));
+        node.entries.push_back({*key, value(line, rest)});
       } else if (at_ < lines_.size() && (lines_[at_].indent > indent ||
                                          (lines_[at_].indent == indent && is_item(lines_[at_].text)))) {
-        node.entries.emplace_back(*key, block(lines_[at_].indent));
+        node.entries.push_back({*key, block(lines_[at_].indent)});
       } else {
-        node.entries.emplace_back(*key, scalar_node(line, ""));
+        node.entries.push_back({*key, scalar_node(line, "")});
       }
     }
     if (error_.empty() && at_ < lines_.size() && lines_[at_].indent > indent)

@@ -15,21 +15,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace judge {
 
+struct yaml_entry;
+
 struct yaml_node {
   enum class kind { scalar, sequence, mapping };
   kind type = kind::scalar;
-  std::string scalar;                                    // a scalar's text, unquoted
-  std::vector<yaml_node> items;                          // a sequence's items
-  std::vector<std::pair<std::string, yaml_node>> entries;  // a mapping's, in file order
-  int line = 0;                                          // where it starts, from 1
+  std::string scalar;               // a scalar's text, unquoted
+  std::vector<yaml_node> items;     // a sequence's items
+  std::vector<yaml_entry> entries;  // a mapping's, in file order
+  int line = 0;                     // where it starts, from 1
 
   // The entry of a mapping with this key, or nullptr.
   const yaml_node* find(std::string_view key) const;
+};
+
+struct yaml_entry {
+  std::string key;
+  yaml_node value;
 };
 
 struct yaml_document {
