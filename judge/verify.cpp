@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +11,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "expectations.h"
 #include "lint.h"
@@ -252,7 +249,6 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
 // What one submission got on each test, and how that meets its rules.
 struct submission_outcome {
   std::vector<test_report> tests;  // one per test; empty when it did not compile
-  std::string not_run;             // why it did not run at all (CE); empty when it ran
   expectation_check check;
   std::string got;                 // "AC", "WA", "WA,TLE" or "CE"
   std::string note;                // the first test not AC and why, or why it did not run
@@ -289,7 +285,6 @@ submission_outcome judge_submission(const submission& entry, const verify_option
   prepared_program program = prepare(entry, scratch / "build");
   if (!program.error.empty()) {
     outcome.got = "CE";
-    outcome.not_run = program.error;
     outcome.note = program.error;
     outcome.check = check_expectations(rules, {{"", std::nullopt}});
     return outcome;
