@@ -47,7 +47,7 @@ constexpr subcommand subcommands[] = {
     {"testlib", "testlib [--testset T] [--group G] input output answer [report [-appes]]",
      judge::testlib_command},
     {"cms", "cms input correct_output user_output", judge::cms_command},
-    {"export", "export TESTSET OUTDIR [--format legacy|2023-07] [--zip FILE] [options]",
+    {"export", "export TESTSET OUTDIR [--format legacy|2023-07|2025-09] [--zip FILE] [options]",
      judge::export_command},
     {"verify", "verify PROBLEM [options]", judge::verify_command},
     {"reference", "reference TESTSET (--out DIR | --in-place) [--solver PATH]",

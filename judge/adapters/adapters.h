@@ -39,7 +39,7 @@ struct adapter_request {
   std::filesystem::path reference;
   // The answer file; none: the answer is read from standard input.
   std::optional<std::filesystem::path> answer;
-  line_ends ends = line_ends::lf_to_crlf;
+  line_ends ends = default_line_ends;
 };
 
 // Judges the request's answer.

@@ -170,7 +170,8 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
         "cannot open " + directory.string() + ": " + std::generic_category().message(errno);
     return outcome;
   }
-  checker_inputs inputs{problem_input.bytes, reference.bytes, {}};
+  // The caller placed the answer file with the line ends it chose.
+  checker_inputs inputs{problem_input.bytes, reference.bytes, {}, line_ends::as_written};
   if (files.answer) inputs.answer = *files.answer;
   checker_workspace workspace;
   workspace.use(opened, directory);

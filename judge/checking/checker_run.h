@@ -49,7 +49,8 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
                             const checker_inputs& inputs, checker_workspace& workspace);
 
 // The same with each file given by its path, in directory, which must exist
-// and be empty, made by the caller; the files are left there.
+// and be empty, made by the caller; the files are left there. The answer is
+// placed as written: its line ends are the caller's to choose.
 struct checker_files {
   std::filesystem::path problem_input;
   std::optional<std::filesystem::path> answer;  // none: no answer was written

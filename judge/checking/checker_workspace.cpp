@@ -120,7 +120,8 @@ std::string checker_workspace::write_file(file& kept, std::string_view name,
 // following a final symbolic link (which could name the reference) and
 // without waiting (a pipe's open would block), and used only when it is a
 // regular file.
-checker_workspace::placed checker_workspace::copy_answer(const std::filesystem::path& from) {
+checker_workspace::placed checker_workspace::copy_answer(const std::filesystem::path& from,
+                                                         line_ends ends) {
   placed result;
   int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat status {};
@@ -138,6 +139,7 @@ checker_workspace::placed checker_workspace::copy_answer(const std::filesystem::
     return result;
   }
   line_feed_watch line_feeds;
+  line_end_converter converter(ends);
   char block[65536];
   off_t at = 0;
   while (result.error.empty()) {
@@ -145,12 +147,12 @@ checker_workspace::placed checker_workspace::copy_answer(const std::filesystem::
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) result.error = "cannot read " + from.string() + ": " + system_error();
     if (got <= 0) break;
-    std::string_view bytes(block, static_cast<std::size_t>(got));
+    std::string bytes = converter.convert({block, static_cast<std::size_t>(got)});
     line_feeds.look(bytes);
     if (!write_at(answer_.descriptor, bytes, at)) {
       result.error = "cannot write " + (path_ / answer_.name).string() + ": " + system_error();
     }
-    at += got;
+    at += static_cast<off_t>(bytes.size());
   }
   close(source);
   if (result.error.empty() &&
@@ -173,14 +175,20 @@ checker_workspace::placed checker_workspace::place(int test_number, const checke
     result.error = write_file(reference_, reference_name(test_number), inputs.reference);
   if (!result.error.empty()) return result;
 
-  if (const auto* bytes = std::get_if<std::string_view>(&inputs.answer)) {
-    result.error = write_file(answer_, answer_name, *bytes);
+  if (const auto* given = std::get_if<std::string_view>(&inputs.answer)) {
+    std::string converted;
+    std::string_view bytes = *given;
+    if (inputs.ends != line_ends::as_written) {
+      converted = line_end_converter(inputs.ends).convert(bytes);
+      bytes = converted;
+    }
+    result.error = write_file(answer_, answer_name, bytes);
     result.answer_placed = result.error.empty();
     line_feed_watch line_feeds;
-    line_feeds.look(*bytes);
+    line_feeds.look(bytes);
     result.lone_line_feeds = line_feeds.lone;
   } else if (const auto* from = std::get_if<std::filesystem::path>(&inputs.answer)) {
-    result = copy_answer(*from);
+    result = copy_answer(*from, inputs.ends);
   } else if (answer_.descriptor >= 0) {
     // No answer this time: the checker must find none.
     if (unlinkat(directory_, answer_.name.c_str(), 0) != 0) {

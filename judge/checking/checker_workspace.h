@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "capture_files.h"
+#include "line_ends.h"
 
 namespace judge {
 
@@ -38,6 +39,7 @@ struct checker_inputs {
   std::string_view problem_input;
   std::string_view reference;
   std::variant<std::monostate, std::string_view, std::filesystem::path> answer;
+  line_ends ends = default_line_ends;  // how the answer's line ends are placed
 };
 
 class checker_workspace {
@@ -60,7 +62,7 @@ class checker_workspace {
     std::string error;             // empty when all three (or two) are in place
     bool answer_unusable = false;  // the error is the answer's: missing or no regular file
     bool answer_placed = false;
-    bool lone_line_feeds = false;  // the answer has an LF not behind a CR
+    bool lone_line_feeds = false;  // the answer placed has an LF not behind a CR
   };
 
   // Lays out the files for test number test_number; the answer's entry is
@@ -90,7 +92,7 @@ class checker_workspace {
     int descriptor = -1;
   };
   std::string write_file(file& kept, std::string_view name, std::string_view bytes);
-  placed copy_answer(const std::filesystem::path& from);
+  placed copy_answer(const std::filesystem::path& from, line_ends ends);
   bool opened(file& kept, std::string_view name, std::string& error);
   void forget(file& kept);
 

@@ -1,7 +1,10 @@
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "line_ends.h"
 #include "lint.h"
 #include "printable.h"
 #include "program_paths.h"
@@ -12,11 +15,11 @@ namespace judge {
 namespace {
 
 constexpr std::string_view lint_help =
-    "usage: judge lint TESTSET [--checker PATH]\n"
+    "usage: judge lint TESTSET [--checker PATH] [--fix-line-ends DIR]\n"
     "\n"
-    "Checks every problem input <n>.in and reference answer <n>.ans of the test\n"
-    "set TESTSET, byte for byte, against the layouts the solver and the checker\n"
-    "read, and names each fault with its file and line. Of a file's faults the\n"
+    "Checks every problem input <name>.in and reference answer <name>.ans of the\n"
+    "test set or problem directory TESTSET, byte for byte, against the layouts the\n"
+    "solver and the checker read, and names each fault with its file and line. Of a file's faults the\n"
     "first 20 are shown and the rest counted. Then judges each reference with\n"
     "the checker as its own answer against its problem input, and warns of\n"
     "each one the checker does not accept, with the reason.\n"
@@ -24,6 +27,11 @@ constexpr std::string_view lint_help =
     "options (a value follows as the next argument or after '='):\n"
     "  --checker PATH   the checker for the references (default: the one built\n"
     "                   beside judge)\n"
+    "  --fix-line-ends DIR\n"
+    "                   write a copy of every test file into DIR (which must not\n"
+    "                   exist or be empty), at the same path below it, each LF\n"
+    "                   not after a CR made CR LF; then lint the copy. TESTSET\n"
+    "                   is only read\n"
     "  -h, --help       show this help\n"
     "\n"
     "exit status: 0 no fault (warnings do not count), 1 faults found, 2 the\n"
@@ -32,6 +40,39 @@ constexpr std::string_view lint_help =
 int lint_usage_error(const std::string& message) {
   std::cerr << "judge lint: " << message << " (see judge lint --help)\n";
   return 2;
+}
+
+// Copies every test file of test_set into out at the same path, each lone
+// LF made CR LF as the answers' line ends are (line_ends.h). The error that
+// stopped it, or empty; what it did on standard output.
+std::string write_fixed_copy(const std::filesystem::path& test_set,
+                             const std::filesystem::path& out) {
+  std::error_code failure;
+  if (std::filesystem::exists(out, failure) &&
+      !(std::filesystem::is_directory(out, failure) && std::filesystem::is_empty(out, failure)))
+    return out.string() + " exists and is not an empty directory";
+  test_set_listing listing = list_test_set(test_set);
+  if (!listing.error.empty()) return "test set " + listing.error;
+  std::size_t changed = 0, copied = 0;
+  for (const test_case& test : listing.tests) {
+    for (const std::filesystem::path& file : {test.problem_input, test.reference}) {
+      if (file.empty()) continue;
+      test_file read = read_test_file(file);
+      if (!read.error.empty()) return read.error;
+      std::string fixed = line_end_converter(line_ends::lf_to_crlf).convert(read.bytes);
+      std::filesystem::path target = out / file.lexically_relative(test_set);
+      std::filesystem::create_directories(target.parent_path(), failure);
+      std::ofstream written(target, std::ios::binary | std::ios::trunc);
+      written << fixed;
+      written.close();
+      if (failure || !written) return "cannot write " + target.string();
+      ++(fixed == read.bytes ? copied : changed);
+    }
+  }
+  std::cout << "lint: wrote " << out.string() << ": " << counted(changed, "file")
+            << " with each LF alone made CR LF, " << counted(copied, "file")
+            << " copied as they were\n";
+  return "";
 }
 
 }  // namespace
@@ -46,6 +87,7 @@ int lint_command(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> operands;
   std::filesystem::path checker;
+  std::optional<std::filesystem::path> fixed_copy;
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -56,6 +98,12 @@ int lint_command(const std::vector<std::string>& arguments) {
         return lint_usage_error("--checker needs a value");
       checker = argument == "--checker" ? arguments[++i] : argument.substr(10);
       if (checker.empty()) return lint_usage_error("--checker needs a value");
+    } else if (!options_end &&
+               (argument == "--fix-line-ends" || argument.starts_with("--fix-line-ends="))) {
+      if (argument == "--fix-line-ends" && i + 1 >= arguments.size())
+        return lint_usage_error("--fix-line-ends needs a directory");
+      fixed_copy = argument == "--fix-line-ends" ? arguments[++i] : argument.substr(16);
+      if (fixed_copy->empty()) return lint_usage_error("--fix-line-ends needs a directory");
     } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
       return lint_usage_error("unknown option " + argument);
     } else {
@@ -64,8 +112,16 @@ int lint_command(const std::vector<std::string>& arguments) {
   }
   if (operands.empty()) return lint_usage_error("no test set given");
   if (operands.size() > 1) return lint_usage_error("unexpected argument '" + operands[1] + "'");
-  const std::string& directory = operands[0];
+  std::string directory = operands[0];
   if (checker.empty()) checker = default_checker_path();
+  if (fixed_copy) {
+    std::string error = write_fixed_copy(directory, *fixed_copy);
+    if (!error.empty()) {
+      std::cerr << "judge lint: " << error << '\n';
+      return 2;
+    }
+    directory = fixed_copy->string();  // the copy is what is linted now
+  }
 
   // Where the checker judges the references: made first, so that a lint
   // that cannot judge them stops before any work; removed on a signal too.
@@ -79,6 +135,8 @@ int lint_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge lint: test set " << lint.error << '\n';
     return 2;
   }
+  for (const std::string& warning : lint.warnings)
+    std::cout << "lint: warning: " << warning << '\n';
   for (const std::string& line : describe(lint)) std::cout << line << '\n';
   reference_check references = check_references(directory, checker, scratch);
   for (const lint_fault& warning : references.warnings) std::cout << describe(warning) << '\n';

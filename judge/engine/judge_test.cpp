@@ -218,6 +218,7 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
   }
   if (std::optional<test_report> failed = program_failure(run, settings)) {
     failed->number = report.number;
+    failed->name = report.name;
     failed->program_ran = report.program_ran;
     failed->cpu_seconds = report.cpu_seconds;
     failed->wall_seconds = report.wall_seconds;
@@ -245,16 +246,17 @@ test_report judge_test(const test_case& test, const test_files& files,
                        const test_settings& settings, test_directories& directories) {
   test_report report;
   report.number = test.number;
+  report.name = test.name;
   if (!files.fault.empty()) {
     report.result = verdict::judge_error;
     report.message = files.fault;
     return report;
   }
 
-  checker_inputs inputs{files.problem_input.bytes, files.reference.bytes, {}};
+  checker_inputs inputs{files.problem_input.bytes, files.reference.bytes, {}, settings.ends};
   test_file given_answer;
   if (settings.answers) {
-    given_answer = read_test_file(*settings.answers / (std::to_string(test.number) + ".out"));
+    given_answer = read_test_file(*settings.answers / (test.name + ".out"));
     if (given_answer.error.empty()) inputs.answer = std::string_view(given_answer.bytes);
   } else if (std::optional<test_report> failed =
                  run_program(test, files, settings, directories, inputs, report)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "line_ends.h"
 #include "process.h"
 #include "report.h"
 #include "scratch_tests.h"
@@ -23,12 +24,13 @@ namespace judge {
 // What every test of a run shares.
 struct test_settings {
   std::vector<std::string> program;              // empty when answers are judged
-  std::optional<std::filesystem::path> answers;  // DIR holding <n>.out, judged instead
+  std::optional<std::filesystem::path> answers;  // DIR holding <name>.out, judged instead
   std::filesystem::path checker;
   process_limits limits;  // of the program under test
   // The problem input on standard input and standard output taken as the
   // answer, instead of korlane.in and korlane.out (which stay there too).
   bool stdio = false;
+  line_ends ends = default_line_ends;  // how the answer's line ends reach the checker
 };
 
 // Judges one test, whose files read_test_files gave, in directories, which

@@ -23,14 +23,15 @@ namespace {
 // "judging: done/total" below it while tests run.
 class table_output {
  public:
-  table_output() : progress_shown_(isatty(STDOUT_FILENO) == 1) {}
+  explicit table_output(std::size_t name_width)
+      : name_width_(name_width), progress_shown_(isatty(STDOUT_FILENO) == 1) {}
 
   void row(const test_report& report) {
     std::lock_guard<std::mutex> hold(lock_);
     clear_progress();
-    if (!header_written_) std::cout << table_header();
+    if (!header_written_) std::cout << table_header(name_width_);
     header_written_ = true;
-    std::cout << table_row(report);
+    std::cout << table_row(report, name_width_);
     show_progress();
   }
 
@@ -58,6 +59,7 @@ class table_output {
   }
 
   std::mutex lock_;
+  std::size_t name_width_;
   std::size_t total_ = 0;
   std::size_t done_ = 0;
   bool progress_shown_;
@@ -99,7 +101,7 @@ test_set_run judge_test_set(const run_options& options,
   }
   const std::vector<test_case>& tests = listing.tests;
   if (tests.empty()) {
-    result.error = "test set " + options.test_set.string() + " holds no tests (<n>.in with <n>.ans)";
+    result.error = "test set " + options.test_set.string() + " holds no tests (<name>.in with <name>.ans)";
     return result;
   }
   found_program checker = find_program(options.checker.string());
@@ -129,6 +131,7 @@ test_set_run judge_test_set(const run_options& options,
   if (options.memory_limit > 0) settings.limits.memory_bytes = options.memory_limit;
   settings.limits.file_bytes = options.output_limit;
   settings.stdio = options.stdio;
+  settings.ends = options.keep_lf ? line_ends::as_written : default_line_ends;
 
   ordered_rows rows(tests.size(), on_row);
   std::vector<std::vector<file_lint>> lints(tests.size());
@@ -138,8 +141,14 @@ test_set_run judge_test_set(const run_options& options,
     test_directories directories(scratch, !options.program.empty());
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
       test_files files = read_test_files(tests[i]);
-      lints[i] = lint_test(options.test_set, tests[i], files);
+      lints[i] = lint_test(tests[i], files);
       test_report report = judge_test(tests[i], files, settings, directories);
+      // A verdict on faulty judges' data is theirs to answer for as much as
+      // the program's: the row says so.
+      if (report.result != verdict::accepted && report.result != verdict::judge_error &&
+          !lints[i].empty())
+        report.message += " (but the judges' files have layout faults: " +
+                          describe(lints[i][0].faults[0]) + ")";
       std::size_t now_done = done.fetch_add(1) + 1;
       if (on_progress) on_progress(now_done, tests.size());
       rows.done(i, std::move(report));
@@ -203,7 +212,13 @@ int run_command(const std::vector<std::string>& arguments) {
     return 2;
   }
 
-  table_output table;
+  // Listed here too for the table's width and the warnings, which the
+  // judging itself leaves to its callers.
+  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
+  print_warnings(listing, "run");
+  std::vector<std::string> names;
+  for (const test_case& test : listing.tests) names.push_back(test.name);
+  table_output table(table_width(names));
   test_set_run run = judge_test_set(
       options, [&table](const test_report& row) { table.row(row); },
       [&table](std::size_t done, std::size_t total) { table.progress(done, total); });

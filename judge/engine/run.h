@@ -22,7 +22,9 @@
 // ended abnormally otherwise, could not be started or wrote a file beyond the
 // output limit. A test whose problem input or reference answer is missing,
 // or is not a regular file within the test-file limit, is JE naming the file,
-// and the program is not run for it.
+// and the program is not run for it. A test that is not AC, and not JE, and
+// whose files have layout faults (lint.h) says so in its message, naming the
+// first.
 //
 // Exit status: 0 when every test is AC, 1 when one is not, 2 when the run
 // could not be made at all (bad options, no test set, no tests, no checker,

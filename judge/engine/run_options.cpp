@@ -16,14 +16,16 @@ constexpr std::string_view help_text =
     "usage: judge run TESTSET [options] -- PROGRAM [ARGUMENTS...]\n"
     "       judge run TESTSET [options] --answers DIR\n"
     "\n"
-    "Judges PROGRAM, or the answers DIR/<n>.out, on every test of TESTSET with\n"
-    "the checker. TESTSET holds <n>.in (problem input) and <n>.ans (reference\n"
-    "answer) for each test n. The program runs in a scratch directory holding\n"
+    "Judges PROGRAM, or the answers DIR/<name>.out, on every test of TESTSET with\n"
+    "the checker. TESTSET holds <name>.in (problem input) and <name>.ans\n"
+    "(reference answer) for each test, run in name order; or it is a problem\n"
+    "directory, whose data/sample and data/secret tests run in that order\n"
+    "(answers DIR/sample/<name>.out, DIR/secret/<name>.out). The program runs in a scratch directory holding\n"
     "korlane.in and must write korlane.out there (with --stdio: reads standard\n"
     "input, writes standard output).\n"
     "\n"
     "options (a value follows as the next argument or after '='):\n"
-    "  --answers DIR        judge DIR/<n>.out instead of running a program\n"
+    "  --answers DIR        judge DIR/<name>.out instead of running a program\n"
     "  --stdio              give the program the problem input on standard input\n"
     "                       and take its standard output as the answer\n"
     "  -j, --jobs N         tests run at once (default: the number of cores,\n"
@@ -37,6 +39,9 @@ constexpr std::string_view help_text =
     "  --checker PATH       the checker (default: the one built beside judge)\n"
     "  --json FILE          write the results as JSON\n"
     "  --junit FILE         write the results as JUnit XML\n"
+    "  --keep-lf            judge the answer as written; by default each LF not\n"
+    "                       after a CR becomes CR LF before the checker reads it,\n"
+    "                       as in every judging system the package goes to\n"
     "  --keep               keep the scratch directories and print where they are\n"
     "  -h, --help           show this help\n"
     "\n"
@@ -223,6 +228,10 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments) {
       options.stdio = true;
       continue;
     }
+    if (argument == "--keep-lf") {
+      options.keep_lf = true;
+      continue;
+    }
     // "--name value", "--name=value", and "-jN" for the one short option.
     const option_name* matched = nullptr;
     std::optional<std::string> attached;
@@ -247,7 +256,8 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments) {
       if (!error.empty()) return fail(error);
     } else if (argument.starts_with("-") && argument != "-") {
       std::string known = argument.substr(0, argument.find('='));
-      if (known == "--keep" || known == "--stdio") return fail(known + " takes no value");
+      if (known == "--keep" || known == "--stdio" || known == "--keep-lf")
+        return fail(known + " takes no value");
       return fail("unknown option " + argument);
     } else if (!have_test_set) {
       options.test_set = argument;

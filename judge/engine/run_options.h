@@ -38,6 +38,7 @@ struct run_options {
   // The problem input on standard input and standard output as the answer,
   // instead of the files korlane.in and korlane.out.
   bool stdio = false;
+  bool keep_lf = false;  // --keep-lf: the answer's line ends as written (line_ends.h)
 };
 
 struct run_command_line {

@@ -32,8 +32,11 @@ constexpr const char* help =
     "usage: judge export TESTSET OUTDIR [options]\n"
     "Writes the test set as a problem package for DOMjudge, problemtools and\n"
     "BAPCtools. OUTDIR must not exist or be empty; its name, lower-case letters and\n"
-    "digits only, is the package's short name.\n"
-    "  --format F         legacy (default) or 2023-07, the package format version\n"
+    "digits only, is the package's short name. TESTSET may be a problem directory:\n"
+    "its data/sample, data/secret and submissions/ go into the package.\n"
+    "  --format F         the package format version: legacy (default; problemtools,\n"
+    "                     DOMjudge), 2023-07 (problemtools, DOMjudge) or 2025-09\n"
+    "                     (BAPCtools, DOMjudge)\n"
     "  --zip FILE         also write the package as a ZIP archive, problem.yaml at\n"
     "                     its root, as the systems import it; FILE must not exist\n"
     "  --overwrite        replace an existing --zip FILE\n"
@@ -42,14 +45,19 @@ constexpr const char* help =
     "  --license L        unknown, public domain, cc0, cc by, cc by-sa, educational\n"
     "                     or permission\n"
     "  --rights-owner R   who holds the rights\n"
+    "  --source S         where the problem comes from (a contest, a book)\n"
     "  --time-limit S     the time limit in seconds (legacy: the file .timelimit;\n"
-    "                     2023-07: limits: time_limit)\n"
-    "  --samples N,N...   these tests go to data/sample instead of data/secret\n"
+    "                     2023-07, 2025-09: limits: time_limit, in 2025-09 with\n"
+    "                     the time_resolution it is a multiple of)\n"
+    "  --samples A,B...   these tests go to data/sample instead of data/secret\n"
     "  --submissions DIR  copy DIR/submissions/{accepted,wrong_answer,\n"
     "                     time_limit_exceeded,run_time_error} into the package\n"
     "  --keep-lf          the validator judges the team output as written; by\n"
     "                     default each LF not after a CR becomes CR LF first, as\n"
     "                     teams on these systems end their lines with LF\n"
+    "  --allow-lint-faults  export tests whose files judge lint finds at fault;\n"
+    "                     without it such a test stops the export, naming the file\n"
+    "                     and line\n"
     "Names, authors and the rights owner must be printable UTF-8 text.\n"
     "Exit status: 0 written, 1 could not be written, 2 wrong command line.\n";
 
@@ -58,11 +66,12 @@ struct export_options {
   fs::path package;
   package_format format = package_format::legacy;
   problem_metadata metadata;
-  std::set<int> samples;
+  std::set<std::string> samples;
   std::optional<fs::path> submissions;
   std::optional<fs::path> zip;
   bool keep_lf = false;
   bool overwrite = false;  // an existing --zip archive may be replaced
+  bool allow_lint_faults = false;
   bool help = false;
   std::string error;  // a wrong command line
 };
@@ -76,18 +85,17 @@ std::optional<double> parse_seconds(const std::string& text) {
   return seconds;
 }
 
-std::optional<std::set<int>> parse_numbers(const std::string& text) {
-  std::set<int> numbers;
+std::optional<std::set<std::string>> parse_names(const std::string& text) {
+  std::set<std::string> names;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = std::min(text.find(',', start), text.size());
-    int number = 0;
-    auto [stop, failure] = std::from_chars(text.data() + start, text.data() + end, number);
-    if (failure != std::errc() || stop != text.data() + end || number < 0) return std::nullopt;
-    numbers.insert(number);
+    std::string name = text.substr(start, end - start);
+    if (!is_test_name(name)) return std::nullopt;
+    names.insert(name);
     start = end + 1;
   }
-  return numbers;
+  return names;
 }
 
 // Applies one option with its value; returns the error of a bad value.
@@ -98,8 +106,10 @@ std::string apply(export_options& options, const std::string& name, const std::s
       options.format = package_format::legacy;
     } else if (value == "2023-07" || value == "2023-07-draft") {
       options.format = package_format::v2023_07;
+    } else if (value == "2025-09") {
+      options.format = package_format::v2025_09;
     } else {
-      return "--format takes legacy or 2023-07, not \"" + value + "\"";
+      return "--format takes legacy, 2023-07 or 2025-09, not \"" + value + "\"";
     }
   } else if (name == "--zip") {
     options.zip = value;
@@ -115,13 +125,15 @@ std::string apply(export_options& options, const std::string& name, const std::s
     metadata.license = value;
   } else if (name == "--rights-owner") {
     metadata.rights_owner = value;
+  } else if (name == "--source") {
+    metadata.source = value;
   } else if (name == "--time-limit") {
     metadata.time_limit = parse_seconds(value);
     if (!metadata.time_limit) return "--time-limit takes a positive number of seconds";
   } else if (name == "--samples") {
-    std::optional<std::set<int>> numbers = parse_numbers(value);
-    if (!numbers) return "--samples takes test numbers separated by commas, as 1,2";
-    options.samples = *numbers;
+    std::optional<std::set<std::string>> names = parse_names(value);
+    if (!names) return "--samples takes test names separated by commas, as 1,2";
+    options.samples = *names;
   } else if (name == "--submissions") {
     options.submissions = value;
   } else {
@@ -132,7 +144,7 @@ std::string apply(export_options& options, const std::string& name, const std::s
 
 export_options parse(const std::vector<std::string>& arguments) {
   static const std::set<std::string> with_value = {
-      "--format", "--zip", "--name", "--author", "--license", "--rights-owner",
+      "--format", "--zip", "--name", "--author", "--license", "--rights-owner", "--source",
       "--time-limit", "--samples", "--submissions"};
   export_options options;
   std::vector<std::string> positional;
@@ -147,6 +159,8 @@ export_options parse(const std::vector<std::string>& arguments) {
       options.keep_lf = true;
     } else if (argument == "--overwrite") {
       options.overwrite = true;
+    } else if (argument == "--allow-lint-faults") {
+      options.allow_lint_faults = true;
     } else if (with_value.count(name) && equals != std::string::npos) {
       options.error = apply(options, name, argument.substr(equals + 1));
     } else if (with_value.count(name)) {
@@ -187,6 +201,7 @@ std::string check_values(export_options& options, const std::string& short_name)
   }
   if (!is_printable_text(metadata.rights_owner))
     return "--rights-owner must be printable UTF-8 text";
+  if (!is_printable_text(metadata.source)) return "--source must be printable UTF-8 text";
   metadata.uuid = name_uuid(short_name + "\n" + metadata.name);
   return "";
 }
@@ -201,11 +216,6 @@ struct package_file {
 bool is_executable(const fs::path& file) {
   struct stat status {};
   return stat(file.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
-}
-
-std::string padded(int number, std::size_t width) {
-  std::string digits = std::to_string(number);
-  return std::string(width - std::min(width, digits.size()), '0') + digits;
 }
 
 // The files of the package, in the order they are written.
@@ -231,8 +241,10 @@ class package_builder {
     add(folder + "/" + source_name, std::string(source));
   }
 
-  // Every file under directory/submissions/<verdict>/, keeping their paths.
-  void add_submissions(const fs::path& directory) {
+  // Every file under directory/submissions/<verdict>/, keeping their paths;
+  // of the folders (and submissions.yaml) the format has no place for, a
+  // warning, and they are left out.
+  void add_submissions(const fs::path& directory, package_format format) {
     fs::path root = directory / "submissions";
     std::error_code failure;
     if (!fs::is_directory(root, failure)) {
@@ -240,16 +252,31 @@ class package_builder {
                                "holding submissions/<verdict>/)";
       return;
     }
+    bool newest = format == package_format::v2025_09;
+    std::vector<std::string> left_out;
     for (const fs::directory_entry& entry : fs::directory_iterator(root, failure)) {
       std::string name = entry.path().filename().string();
-      bool known = std::find(std::begin(submission_folders), std::end(submission_folders),
+      bool older = std::find(std::begin(submission_folders), std::end(submission_folders),
                              name) != std::end(submission_folders);
+      bool known = older || std::find(std::begin(newer_submission_folders),
+                                      std::end(newer_submission_folders),
+                                      name) != std::end(newer_submission_folders);
+      if (newest && name == "submissions.yaml" && entry.is_regular_file()) continue;
+      if (!newest && (name == "submissions.yaml" || (known && !older))) {
+        left_out.push_back(name);
+        continue;
+      }
       if (!known || !entry.is_directory()) {
         error_ = entry.path().string() + ": submissions/ may hold only the folders accepted, "
-                                         "wrong_answer, time_limit_exceeded and run_time_error";
+                                         "wrong_answer, time_limit_exceeded and run_time_error" +
+                 (newest ? std::string(", rejected and brute_force, and submissions.yaml") : "");
         return;
       }
     }
+    for (const std::string& name : left_out)
+      warnings_.push_back("submissions/" + name +
+                          " left out: the format of this version has no place for it "
+                          "(2025-09 has)");
     if (failure) {
       error_ = "cannot read " + root.string() + ": " + failure.message();
       return;
@@ -268,15 +295,22 @@ class package_builder {
       return;
     }
     std::sort(found.begin(), found.end());
-    for (const fs::path& file : found)
-      add_file("submissions/" + fs::relative(file, root).generic_string(), file);
+    for (const fs::path& file : found) {
+      std::string path = fs::relative(file, root).generic_string();
+      std::string top = path.substr(0, path.find('/'));
+      if (std::find(left_out.begin(), left_out.end(), top) != left_out.end()) continue;
+      add_file("submissions/" + path, file);
+    }
   }
+
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   const std::vector<package_file>& files() const { return files_; }
   std::string& error() { return error_; }
 
  private:
   std::vector<package_file> files_;
+  std::vector<std::string> warnings_;
   std::string error_;
 };
 
@@ -347,28 +381,40 @@ int export_command(const std::vector<std::string>& arguments) {
   }
   test_set_listing listing = list_test_set(options.test_set);
   if (!listing.error.empty()) return fail(listing.error);
+  print_warnings(listing, "export");
   const std::vector<test_case>* tests = &listing.tests;
   if (tests->empty()) return fail(options.test_set.string() + " holds no tests");
-  std::set<int> numbers;
+  if (listing.problem && !options.samples.empty())
+    return usage("--samples is for a test set; a problem directory's samples are its data/sample");
+  std::set<std::string> names;
   for (const test_case& test : *tests) {
-    if (!test.fault.empty()) return fail("test " + std::to_string(test.number) + ": " + test.fault);
-    numbers.insert(test.number);
+    if (!test.fault.empty()) return fail("test " + test.name + ": " + test.fault);
+    names.insert(test.name);
   }
-  for (int sample : options.samples) {
-    if (!numbers.count(sample))
-      return usage("--samples names test " + std::to_string(sample) + ", which " +
-                   options.test_set.string() + " does not hold");
+  for (const std::string& sample : options.samples) {
+    if (!names.count(sample))
+      return usage("--samples names test " + sample + ", which " + options.test_set.string() +
+                   " does not hold");
   }
+  // A problem directory brings its own submissions.
+  std::error_code no_submissions;
+  if (listing.problem && !options.submissions &&
+      fs::is_directory(options.test_set / "submissions", no_submissions))
+    options.submissions = options.test_set;
   bool legacy = options.format == package_format::legacy;
   package_builder package;
   package.add("problem.yaml", problem_yaml(options.metadata, options.format));
   if (legacy && options.metadata.time_limit)
     package.add(".timelimit", yaml_seconds(*options.metadata.time_limit) + "\n");
-  std::size_t width = std::to_string(tests->back().number).size();
+  std::size_t samples = 0;
   for (const test_case& test : *tests) {
-    std::string base = std::string(options.samples.count(test.number) ? "data/sample/"
-                                                                       : "data/secret/") +
-                       padded(test.number, width);
+    // Each test keeps its name; the systems run tests in name order too.
+    std::string group = listing.problem ? test.group
+                        : options.samples.count(test.name) ? "sample"
+                                                           : "secret";
+    std::string name = listing.problem ? test.name.substr(test.group.size() + 1) : test.name;
+    if (group == "sample") ++samples;
+    std::string base = "data/" + group + "/" + name;
     package.add_file(base + ".in", test.problem_input);
     package.add_file(base + ".ans", test.reference);
   }
@@ -378,13 +424,27 @@ int export_command(const std::vector<std::string>& arguments) {
   if (options.keep_lf) validator_source.insert(0, "#define KORLANE_KEEP_LF 1\n");
   package.add_validator(legacy ? "output_validators/korlane" : "output_validator",
                         "korlane_validator.cpp", validator_source);
+  // 2025-09 passes the flag too, where a system reads it.
+  if (options.keep_lf && options.format == package_format::v2025_09)
+    package.add("data/test_group.yaml", "output_validator_args: [keep_lf]\n");
   package.add_validator("input_validators/korlane", "korlane_input_validator.cpp",
                         package_files::input_validator_source);
-  if (options.submissions) package.add_submissions(*options.submissions);
+  if (options.submissions) package.add_submissions(*options.submissions, options.format);
   if (!package.error().empty()) return fail(package.error());
-  // Every file of the test set is known to be a regular file by now.
-  for (const std::string& fault : describe(lint_test_set(options.test_set)))
-    std::cerr << "judge export: warning: " << fault << '\n';
+  for (const std::string& warning : package.warnings())
+    std::cerr << "judge export: warning: " << warning << '\n';
+  // Every file of the test set is known to be a regular file by now. Judges'
+  // data with layout faults (LF line ends, a broken roster) would be judged
+  // so in every system the package goes to: it stops the export unless the
+  // organiser says it is meant.
+  test_set_lint lint = lint_test_set(options.test_set);
+  const char* kind = options.allow_lint_faults ? "judge export: warning: " : "judge export: ";
+  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
+  if (lint.fault_count > 0 && !options.allow_lint_faults)
+    return fail("the judges' data has " + std::to_string(lint.fault_count) +
+                (lint.fault_count == 1 ? " fault" : " faults") +
+                "; nothing written (judge lint --fix-line-ends DIR writes copies with CR LF "
+                "line ends; --allow-lint-faults exports them as they are)");
   // A reference the checker does not accept as its own answer would make
   // every correct submission fail in the judging system.
   reference_check references = check_references(options.test_set, default_checker_path(), scratch);
@@ -403,7 +463,6 @@ int export_command(const std::vector<std::string>& arguments) {
       fs::remove_all(entry.path(), failure);
     return fail(error);
   }
-  std::size_t samples = options.samples.size();
   std::cout << "judge export: wrote " << options.package.string() << " with " << tests->size()
             << (tests->size() == 1 ? " test" : " tests");
   if (samples > 0) std::cout << " (" << samples << (samples == 1 ? " sample)" : " samples)");

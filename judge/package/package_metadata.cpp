@@ -1,5 +1,6 @@
 #include "package_metadata.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace judge {
@@ -53,10 +54,20 @@ std::string yaml_seconds(double seconds) {
   return text;
 }
 
+std::optional<double> time_resolution_for(double time_limit) {
+  long long milliseconds = std::llround(time_limit * 1000);
+  if (milliseconds % 1000 == 0) return std::nullopt;
+  if (milliseconds % 100 == 0) return 0.1;
+  if (milliseconds % 10 == 0) return 0.01;
+  return 0.001;
+}
+
 std::string problem_yaml(const problem_metadata& metadata, package_format format) {
   bool legacy = format == package_format::legacy;
   std::string yaml = "problem_format_version: ";
-  yaml += legacy ? "legacy\n" : "2023-07-draft\n";
+  yaml += legacy                                 ? "legacy\n"
+          : format == package_format::v2023_07 ? "2023-07-draft\n"
+                                                 : "2025-09\n";
   yaml += "name: " + yaml_string(metadata.name) + "\n";
   yaml += "uuid: " + yaml_string(metadata.uuid) + "\n";
   if (!legacy) yaml += "type: pass-fail\n";
@@ -72,6 +83,7 @@ std::string problem_yaml(const problem_metadata& metadata, package_format format
         yaml += "    - " + yaml_string(author) + "\n";
     }
   }
+  if (!metadata.source.empty()) yaml += "source: " + yaml_string(metadata.source) + "\n";
   if (!metadata.license.empty()) yaml += "license: " + yaml_string(metadata.license) + "\n";
   if (!metadata.rights_owner.empty())
     yaml += "rights_owner: " + yaml_string(metadata.rights_owner) + "\n";
@@ -79,6 +91,9 @@ std::string problem_yaml(const problem_metadata& metadata, package_format format
     yaml += "validation: custom\n";
   } else if (metadata.time_limit) {
     yaml += "limits:\n  time_limit: " + yaml_seconds(*metadata.time_limit) + "\n";
+    std::optional<double> resolution = time_resolution_for(*metadata.time_limit);
+    if (format == package_format::v2025_09 && resolution)
+      yaml += "  time_resolution: " + yaml_seconds(*resolution) + "\n";
   }
   return yaml;
 }

@@ -32,8 +32,10 @@ constexpr std::string_view usage =
     "usage: judge reference TESTSET (--out DIR | --in-place) [--solver PATH] [--overwrite]\n";
 
 constexpr std::string_view help =
-    "Runs the solver on every <n>.in of TESTSET and writes <n>.ans, the reference\n"
-    "answer in the checker's layout, from the solver's answer.\n"
+    "Runs the solver on every <name>.in of TESTSET and writes <name>.ans, the\n"
+    "reference answer in the checker's layout, from the solver's answer. TESTSET\n"
+    "may be a problem directory: its data/sample and data/secret tests, written\n"
+    "into DIR/sample and DIR/secret with --out.\n"
     "\n"
     "  --out DIR      write the references into DIR (made if missing)\n"
     "  --in-place     write them into TESTSET itself\n"
@@ -317,7 +319,12 @@ int reference_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge reference: " << listing.error << '\n';
     return 2;
   }
-  fs::path destination = options.in_place ? options.test_set : *options.out;
+  print_warnings(listing, "reference");
+  // Where a test's reference goes: beside its input, or into DIR, a
+  // problem's tests in DIR/sample and DIR/secret.
+  auto destination_of = [&](const test_case& test) {
+    return options.in_place ? test.problem_input.parent_path() : *options.out / test.group;
+  };
 
   // The solver's directories, in the run's one scratch space: removed at
   // the end, and on a signal too.
@@ -333,7 +340,7 @@ int reference_command(const std::vector<std::string>& arguments) {
   for (const test_case& test : listing.tests) {
     if (stop_requested()) break;
     if (test.problem_input.empty()) continue;
-    std::string name = "test " + std::to_string(test.number);
+    std::string name = "test " + test.name;
     test_file input = read_test_file(test.problem_input);
     test_file output = input.error.empty() ? run_solver(options.solver, input.bytes,
                                                         scratch / std::to_string(test.number))
@@ -350,7 +357,7 @@ int reference_command(const std::vector<std::string>& arguments) {
     plan.number = test.number;
     plan.text = made.text;
     fs::path stem = test.problem_input.filename().replace_extension(".ans");
-    plan.target = destination / stem;
+    plan.target = destination_of(test) / stem;
     std::error_code failure;
     if (fs::exists(fs::symlink_status(plan.target, failure))) {
       test_file existing = read_test_file(plan.target);
@@ -380,11 +387,13 @@ int reference_command(const std::vector<std::string>& arguments) {
     return 1;
   }
   std::error_code failure;
-  fs::create_directory(destination, failure);
-  if (failure) {
-    std::cerr << "judge reference: cannot make " << destination.string() << ": "
-              << failure.message() << '\n';
-    return 1;
+  for (const planned_reference& plan : planned) {
+    fs::create_directories(plan.target.parent_path(), failure);
+    if (failure) {
+      std::cerr << "judge reference: cannot make " << plan.target.parent_path().string() << ": "
+                << failure.message() << '\n';
+      return 1;
+    }
   }
   for (const planned_reference& plan : planned) {
     if (plan.unchanged) {

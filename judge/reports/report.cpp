@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -105,7 +106,15 @@ std::map<verdict, int> count_verdicts(const std::vector<test_report>& reports) {
 
 }  // namespace
 
-std::string table_header() { return "test  verdict    time    memory  message\n"; }
+std::size_t table_width(const std::vector<std::string>& names) {
+  std::size_t width = 4;
+  for (const std::string& name : names) width = std::max(width, name.size());
+  return width;
+}
+
+std::string table_header(std::size_t name_width) {
+  return padded("test", name_width, false) + "  verdict    time    memory  message\n";
+}
 
 std::string message_with_error_line(const test_report& report) {
   constexpr std::size_t most_error_bytes = 200;
@@ -117,9 +126,9 @@ std::string message_with_error_line(const test_report& report) {
   return message;
 }
 
-std::string table_row(const test_report& report) {
+std::string table_row(const test_report& report, std::size_t name_width) {
   std::string message = message_with_error_line(report);
-  return padded(std::to_string(report.number), 4, true) + "  " +
+  return padded(printable(report.name), name_width, true) + "  " +
          padded(std::string(verdict_name(report.result)), 7, false) +
          padded(time_text(report), 7, true) + padded(memory_text(report), 10, true) + "  " +
          printable(message) + "\n";
@@ -148,7 +157,8 @@ void write_json(std::ostream& out, const std::string& test_set,
   out << "{\n  \"test_set\": " << json_string(test_set) << ",\n  \"tests\": [";
   const char* separator = "\n";
   for (const test_report& report : reports) {
-    out << separator << "    {\"test\": " << report.number << ", \"verdict\": \""
+    out << separator << "    {\"test\": " << report.number
+        << ", \"name\": " << json_string(report.name) << ", \"verdict\": \""
         << verdict_name(report.result) << "\"";
     if (report.program_ran) {
       out << ", \"cpu_seconds\": " << format("%.3f", report.cpu_seconds)
@@ -184,7 +194,7 @@ void write_junit(std::ostream& out, const std::string& test_set,
       << format("%.3f", total) << "\">\n";
   for (const test_report& report : reports) {
     out << "  <testcase classname=\"" << xml_text(test_set) << "\" name=\"test "
-        << report.number << "\" time=\"" << format("%.3f", report.wall_seconds) << "\"";
+        << xml_text(report.name) << "\" time=\"" << format("%.3f", report.wall_seconds) << "\"";
     if (report.result == verdict::accepted && report.standard_error.empty()) {
       out << "/>\n";
       continue;

@@ -18,7 +18,8 @@ namespace judge {
 
 // The judgement of one test.
 struct test_report {
-  int number = 0;
+  int number = 0;    // its place in the run, from 1
+  std::string name;  // the test's name (test_set.h)
   verdict result = verdict::judge_error;
   bool program_ran = false;  // time and memory below mean something
   double cpu_seconds = 0;
@@ -37,17 +38,19 @@ struct test_report {
 std::string message_with_error_line(const test_report& report);
 
 // The table: a header, then one row per test: test, verdict, time, memory,
-// message. A test not accepted whose program wrote to standard error shows
+// message. The test column is name_width wide (names right-aligned), at
+// least 4; table_width gives it for a run's tests. A test not accepted whose program wrote to standard error shows
 // the last line of it after the message ("; stderr: ..."), at most 200
 // bytes, from its end when the start kept is not all of it.
-std::string table_header();
-std::string table_row(const test_report& report);
+std::size_t table_width(const std::vector<std::string>& names);
+std::string table_header(std::size_t name_width = 4);
+std::string table_row(const test_report& report, std::size_t name_width = 4);
 void write_table(std::ostream& out, const std::vector<test_report>& reports);
 
 // "5 tests: 3 AC, 1 WA, 1 TLE", or "5 tests: all AC".
 std::string summary_line(const std::vector<test_report>& reports);
 
-// {"test_set": ..., "tests": [{"test": 1, "verdict": "AC", ...}, ...],
+// {"test_set": ..., "tests": [{"test": 1, "name": "1", "verdict": "AC", ...}, ...],
 //  "summary": {"tests": 5, "AC": 3, ...}, "all_accepted": false}; each test
 // holds its message, the checker's output and all that was kept of the
 // program's standard error: "standard_error", its start, and where that is

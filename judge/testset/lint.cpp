@@ -386,16 +386,18 @@ file_lint missing(const std::filesystem::path& file, const std::string& what) {
 
 }  // namespace
 
-std::vector<file_lint> lint_test(const std::filesystem::path& directory, const test_case& test,
-                                 const test_files& files) {
-  std::string number = std::to_string(test.number);
+std::vector<file_lint> lint_test(const test_case& test, const test_files& files) {
+  // A test has at least one of its two files; the other is named beside it.
+  auto beside = [](std::filesystem::path file, const char* extension) {
+    return file.replace_extension(extension);
+  };
   std::vector<file_lint> faults;
   for (file_lint file :
        {test.problem_input.empty()
-            ? missing(directory / (number + ".in"), "problem input")
+            ? missing(beside(test.reference, ".in"), "problem input")
             : check_file(test.problem_input, files.problem_input, lint_problem_input),
         test.reference.empty()
-            ? missing(directory / (number + ".ans"), "reference answer")
+            ? missing(beside(test.problem_input, ".ans"), "reference answer")
             : check_file(test.reference, files.reference, lint_reference_answer)}) {
     if (file.fault_count > 0) faults.push_back(std::move(file));
   }
@@ -417,12 +419,11 @@ test_set_lint lint_test_set(const std::filesystem::path& directory) {
     return lint;
   }
   if (listing.tests.empty()) {
-    lint.error = directory.string() + " holds no tests (files <n>.in and <n>.ans)";
+    lint.error = directory.string() + " holds no tests (files <name>.in and <name>.ans)";
     return lint;
   }
-  for (const test_case& test : listing.tests) {
-    add_test_lint(lint, lint_test(directory, test, read_test_files(test)));
-  }
+  lint.warnings = listing.warnings;
+  for (const test_case& test : listing.tests) add_test_lint(lint, lint_test(test, read_test_files(test)));
   return lint;
 }
 

@@ -57,18 +57,17 @@ struct test_set_lint {
   // The test set could not be listed, or holds no tests; then nothing else
   // was looked at.
   std::string error;
+  std::vector<std::string> warnings;  // of its listing: files that are no part of a test
 };
 
-// Faults of every problem input and reference answer of the test set in
-// directory, test by test in numeric order. A missing file, and one that
+// Faults of every problem input and reference answer of the test set (or
+// problem directory) in directory, test by test in the order they run. A missing file, and one that
 // cannot be read as a test file (test_set.h), are faults of their own.
 test_set_lint lint_test_set(const std::filesystem::path& directory);
 
-// The same for one test of the test set in directory, from its files as
-// read_test_files gave them: each of its two files that has a fault, problem
-// input first.
-std::vector<file_lint> lint_test(const std::filesystem::path& directory, const test_case& test,
-                                 const test_files& files);
+// The same for one test, from its files as read_test_files gave them: each
+// of its two files that has a fault, problem input first.
+std::vector<file_lint> lint_test(const test_case& test, const test_files& files);
 
 // Adds the faults of one test, as lint_test gives them, to a whole lint.
 void add_test_lint(test_set_lint& lint, std::vector<file_lint> test_faults);
@@ -77,8 +76,10 @@ void add_test_lint(test_set_lint& lint, std::vector<file_lint> test_faults);
 // more faults than were kept, a line saying how many more it has.
 std::vector<std::string> describe(const test_set_lint& lint);
 
-// `judge lint TESTSET`: writes each fault on standard output, one per line,
-// and a summary line. Exit status 0 when there is none, 1 when there are
+// `judge lint TESTSET [--fix-line-ends DIR]`: writes each fault on standard
+// output, one per line, and a summary line. With --fix-line-ends, a copy of
+// every test file is written into DIR first, each lone LF made CR LF, and
+// the copy is linted. Exit status 0 when there is none, 1 when there are
 // faults, 2 when the test set cannot be read or holds no tests, or for a
 // wrong command line.
 int lint_command(const std::vector<std::string>& arguments);

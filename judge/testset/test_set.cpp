@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace judge {
 namespace {
-
-constexpr std::size_t most_significant_digits = 9;  // 999999999 fits an int
 
 // What a file that is not a regular file is, in words.
 std::string kind_of(mode_t mode) {
@@ -65,22 +65,97 @@ int open_test_file(const std::filesystem::path& file, std::string& error, std::s
   return -1;
 }
 
+// The longest test name: a file name of 255 bytes with ".ans".
+constexpr std::size_t longest_name = 251;
+
+// Files the package format keeps in a test folder beside the tests: its
+// settings, and a test's other files, "<name>.<extension>".
+bool is_format_file(const std::string& name, const std::map<std::string, test_case>& tests) {
+  static const std::set<std::string, std::less<>> beside_a_test = {
+      "desc", "hint", "png", "jpg", "jpeg", "svg", "files", "args", "interaction", "yaml",
+      "out", "in.statement", "ans.statement", "in.download", "ans.download"};
+  if (name == "testdata.yaml" || name == "test_group.yaml") return true;
+  for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+    if (tests.count(name.substr(0, dot)) && beside_a_test.count(name.substr(dot + 1))) return true;
+  }
+  return false;
+}
+
+// Adds the tests of one folder (group "sample", "secret" or none) to
+// listing, in name order; the reason it cannot be read, or empty.
+std::string list_folder(const std::filesystem::path& folder, const std::string& group,
+                        file_faults faults, test_set_listing& listing) {
+  std::error_code failure;
+  if (!std::filesystem::is_directory(folder, failure))
+    return folder.string() + ": " +
+           (std::filesystem::exists(folder, failure) ? "not a directory" : "no such directory");
+  std::map<std::string, test_case> tests;
+  std::vector<std::pair<std::string, bool>> others;  // name, is a directory
+  std::filesystem::directory_iterator entries(folder, failure);
+  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
+    std::string name = entries->path().filename().string();
+    if (name.starts_with(".")) continue;
+    bool placed = false;
+    for (std::string_view extension : {".in", ".ans"}) {
+      if (!name.ends_with(extension)) continue;
+      std::string base = name.substr(0, name.size() - extension.size());
+      if (!is_test_name(base)) continue;
+      test_case& test = tests[base];
+      test.name = group.empty() ? base : group + "/" + base;
+      test.group = group;
+      (extension == ".in" ? test.problem_input : test.reference) = entries->path();
+      placed = true;
+    }
+    std::error_code kind_failure;
+    if (!placed) others.emplace_back(name, entries->is_directory(kind_failure));
+  }
+  if (failure) return folder.string() + ": cannot be read: " + failure.message();
+  for (const auto& [name, is_directory] : others) {
+    std::string path = (folder / name).string();
+    if (!is_directory && is_format_file(name, tests)) continue;
+    if (is_directory) {
+      listing.warnings.push_back(path + ": a directory; only the tests directly in " +
+                                 folder.string() + " are judged");
+    } else {
+      listing.warnings.push_back(path + ": not part of a test, which is <name>.in with " +
+                                 "<name>.ans (lower-case extensions; a name of letters, "
+                                 "digits, '_', '.' and '-' that starts with a letter or digit)");
+    }
+  }
+  for (auto& [base, test] : tests) {
+    if (test.problem_input.empty()) {
+      test.fault = "no problem input " + (folder / (base + ".in")).string();
+    } else if (test.reference.empty()) {
+      test.fault = "no reference answer " + (folder / (base + ".ans")).string();
+    } else if (faults == file_faults::told) {
+      test.fault = test_file_fault(test.problem_input);
+      if (test.fault.empty()) test.fault = test_file_fault(test.reference);
+    }
+    listing.tests.push_back(std::move(test));
+  }
+  return "";
+}
+
 }  // namespace
 
-std::optional<int> test_number(const std::string& file_name, const std::string& extension) {
-  if (file_name.size() <= extension.size() ||
-      file_name.compare(file_name.size() - extension.size(), extension.size(), extension) != 0) {
-    return std::nullopt;
-  }
-  std::string_view digits(file_name.data(), file_name.size() - extension.size());
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  std::size_t first_significant = digits.find_first_not_of('0');
-  if (first_significant == std::string_view::npos) return 0;
-  digits.remove_prefix(first_significant);
-  if (digits.size() > most_significant_digits) return std::nullopt;
-  int number = 0;
-  for (char digit : digits) number = number * 10 + (digit - '0');
-  return number;
+bool is_test_name(std::string_view name) {
+  auto letter_or_digit = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  return !name.empty() && name.size() <= longest_name && letter_or_digit(name[0]) &&
+         std::all_of(name.begin(), name.end(), [&](char c) {
+           return letter_or_digit(c) || c == '_' || c == '.' || c == '-';
+         });
+}
+
+bool is_problem_directory(const std::filesystem::path& directory) {
+  std::error_code failure;
+  return std::filesystem::is_directory(directory / "data", failure);
+}
+
+void print_warnings(const test_set_listing& listing, std::string_view command) {
+  for (const std::string& warning : listing.warnings)
+    std::cerr << "judge " << command << ": warning: " << warning << '\n';
 }
 
 std::string test_file_fault(const std::filesystem::path& file) {
@@ -144,41 +219,19 @@ test_set_listing list_test_set(const std::filesystem::path& directory, file_faul
                                                                  : "no such directory");
     return listing;
   }
-  std::map<int, test_case> tests;
-  std::filesystem::directory_iterator entries(directory, failure);
-  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
-    std::string name = entries->path().filename().string();
-    for (const char* extension : {".in", ".ans"}) {
-      std::optional<int> number = test_number(name, extension);
-      if (!number) continue;
-      test_case& test = tests[*number];
-      test.number = *number;
-      std::filesystem::path& part =
-          std::string_view(extension) == ".in" ? test.problem_input : test.reference;
-      if (!part.empty()) {
-        listing.error = directory.string() + ": two files for test " + std::to_string(*number) +
-                        ": " + part.filename().string() + " and " + name;
-        return listing;
-      }
-      part = entries->path();
-    }
+  listing.problem = is_problem_directory(directory);
+  if (!listing.problem) {
+    listing.error = list_folder(directory, "", faults, listing);
+  } else {
+    std::filesystem::path samples = directory / "data" / "sample";
+    if (std::filesystem::exists(std::filesystem::symlink_status(samples, failure)))
+      listing.error = list_folder(samples, "sample", faults, listing);
+    if (listing.error.empty())
+      listing.error = list_folder(directory / "data" / "secret", "secret", faults, listing);
   }
-  if (failure) {
-    listing.error = directory.string() + ": cannot be read: " + failure.message();
-    return listing;
-  }
-  for (auto& [number, test] : tests) {
-    std::string name = std::to_string(number);
-    if (test.problem_input.empty()) {
-      test.fault = "no problem input " + (directory / (name + ".in")).string();
-    } else if (test.reference.empty()) {
-      test.fault = "no reference answer " + (directory / (name + ".ans")).string();
-    } else if (faults == file_faults::told) {
-      test.fault = test_file_fault(test.problem_input);
-      if (test.fault.empty()) test.fault = test_file_fault(test.reference);
-    }
-    listing.tests.push_back(std::move(test));
-  }
+  if (!listing.error.empty()) listing.tests.clear();
+  for (std::size_t i = 0; i < listing.tests.size(); ++i)
+    listing.tests[i].number = static_cast<int>(i + 1);
   return listing;
 }
 

@@ -1,11 +1,24 @@
 // The layout of a test set on disk, and the one safe way to read its files.
 //
-// A test set is a directory holding, for each test n, the problem input
-// "<n>.in" and the reference answer "<n>.ans" in the checker's answer
-// layout. n is a decimal number from 0 to 999999999; leading zeros are
-// allowed and ignored, however many ("007.in" and "0000000007.in" are test
-// 7). Other entries are ignored. Tests run in the numeric order of n.
-// Answers judged with `judge run --answers DIR` are named "<n>.out" in DIR.
+// A test set is a directory holding, for each test, the problem input
+// "<name>.in" and the reference answer "<name>.ans" in the checker's answer
+// layout. A name is what the problem package format allows: a letter or a
+// digit, then letters, digits, '_', '.' and '-' ("1", "01-small",
+// "sample-2", "big_03"); "1" and "01" are two tests. Tests run in the byte
+// order of their names, as the judging systems run them ("1", "10", "2").
+// Answers judged with `judge run --answers DIR` are named "<name>.out" in
+// DIR.
+//
+// A problem directory, which holds data/secret/ (and may hold data/sample/),
+// lists as one test set: the samples first, then the secret tests, each
+// named by its folder ("sample/1", "secret/01-small").
+//
+// A file that is not part of a test is named in a warning of the listing,
+// never passed over in silence: a name the format does not allow, an
+// extension in another letter case ("4.IN"), anything else but the files the
+// format keeps beside a test ("<name>.desc", testdata.yaml, ...). Entries
+// whose names start with "." are left alone. An ".in" without its ".ans",
+// or the other way round, is a test with a fault.
 //
 // A file of a test set is used only when it is a regular file (a symlink to
 // one counts) of at most largest_test_file bytes. It is opened without
@@ -22,6 +35,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace judge {
@@ -31,7 +45,10 @@ namespace judge {
 constexpr std::uint64_t largest_test_file = 16 * 1024 * 1024;
 
 struct test_case {
+  // Its place in the listing, from 1: the test number the checker is given.
   int number = 0;
+  std::string name;   // as shown: "01-small", or "secret/01-small" in a problem
+  std::string group;  // "sample" or "secret" in a problem directory; else empty
   std::filesystem::path problem_input;  // empty when the test set has none
   std::filesystem::path reference;      // empty when the test set has none
   // Why the test cannot be judged, naming the file: a part missing, or one
@@ -40,24 +57,32 @@ struct test_case {
 };
 
 struct test_set_listing {
-  std::vector<test_case> tests;  // in numeric order
-  std::string error;             // empty when the directory could be listed
+  std::vector<test_case> tests;       // in the order they run
+  std::vector<std::string> warnings;  // each names a file that is no part of a test
+  std::string error;                  // empty when the directory could be listed
+  bool problem = false;               // the directory is a problem directory
 };
 
 // Whether a listing opens each file to tell its fault, or leaves that to
 // whoever reads the files (read_test_files gives the same fault).
 enum class file_faults { told, left_to_reader };
 
-// The tests of directory: every number that has a problem input or a
-// reference answer, or both, each with its fault (only a missing part, when
-// file faults are left to the reader). An error, and no tests, when
-// directory cannot be read or two files give one test the same part ("1.in"
-// and "01.in").
+// The tests of directory, a test set or a problem directory: every name
+// that has a problem input or a reference answer, or both, each with its
+// fault (only a missing part, when file faults are left to the reader). An
+// error, and no tests, when directory (or, in a problem, data/secret)
+// cannot be read.
 test_set_listing list_test_set(const std::filesystem::path& directory,
                                file_faults faults = file_faults::told);
 
-// The test number of a file name "<n><extension>", if it has that form.
-std::optional<int> test_number(const std::string& file_name, const std::string& extension);
+// Whether name is a test name the problem package format allows.
+bool is_test_name(std::string_view name);
+
+// Whether directory is a problem directory: it holds a folder data/.
+bool is_problem_directory(const std::filesystem::path& directory);
+
+// The listing's warnings, each as one line for standard error.
+void print_warnings(const test_set_listing& listing, std::string_view command);
 
 struct test_file {
   std::string bytes;

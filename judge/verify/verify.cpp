@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,9 +11,11 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
+#include "expectations.h"
+#include "lint.h"
 #include "printable.h"
+#include "problem_limits.h"
 #include "process.h"
 #include "report.h"
 #include "run.h"
@@ -32,35 +32,52 @@ namespace fs = std::filesystem;
 constexpr std::string_view usage_text =
     "usage: judge verify PROBLEM [options]\n"
     "\n"
-    "Judges every submission of PROBLEM over its tests and compares each verdict\n"
-    "with the one expected of it:\n"
-    "  PROBLEM/data/sample/<n>.in, <n>.ans   optional sample tests, judged first\n"
-    "  PROBLEM/data/secret/<n>.in, <n>.ans   the tests\n"
-    "  PROBLEM/submissions/accepted/             expected AC on every test\n"
-    "  PROBLEM/submissions/wrong_answer/         expected WA (or PE)\n"
-    "  PROBLEM/submissions/time_limit_exceeded/  expected TLE\n"
-    "  PROBLEM/submissions/run_time_error/       expected RTE (or MLE)\n"
+    "Judges every submission of PROBLEM on every test and holds its verdicts\n"
+    "against those the problem package format expects of its folder:\n"
+    "  PROBLEM/data/sample/<name>.in, .ans    optional sample tests, judged first\n"
+    "  PROBLEM/data/secret/<name>.in, .ans    the tests\n"
+    "  PROBLEM/submissions/accepted/             AC on every test\n"
+    "  PROBLEM/submissions/wrong_answer/         AC or WA, and WA on some test\n"
+    "  PROBLEM/submissions/time_limit_exceeded/  AC or TLE, and TLE on some test\n"
+    "  PROBLEM/submissions/run_time_error/       AC or RTE, and RTE on some test\n"
+    "  PROBLEM/submissions/rejected/             not AC on some test\n"
+    "  PROBLEM/submissions/brute_force/          AC, TLE or RTE, and not AC on one\n"
+    "  PROBLEM/submissions/submissions.yaml      optional: permitted, required and\n"
+    "                                            use_for_time_limit by pattern\n"
+    "  PROBLEM/problem.yaml                      optional: limits (time_limit,\n"
+    "                                            time_resolution, time_multipliers)\n"
+    "PE counts as WA and MLE as RTE, as the judging systems count them.\n"
     "A submission is a program or #! script, run as it is, or a source:\n"
     "  NAME.c          gcc -O2 -o PROGRAM NAME.c -lm\n"
     "  NAME.cpp, .cc   g++ -O2 -std=c++20 -o PROGRAM NAME.cpp\n"
     "  NAME.py         python3 NAME.py\n"
-    "Its verdict is that of its first test not AC. The proposed time limit is\n"
-    "twice the slowest CPU time of an accepted submission, rounded up to 0.1 s.\n"
+    "It reads standard input and writes standard output, as the exported package\n"
+    "runs it. The report: each submission's verdicts, the matrix of verdicts and\n"
+    "times by test, and the proposed time limit: the slowest accepted CPU time\n"
+    "times ac_to_time_limit, rounded up to a multiple of time_resolution.\n"
     "\n"
     "options, as for judge run (see judge run --help):\n"
     "  --time-limit T, --wall-limit T, --memory-limit SIZE, --output-limit SIZE\n"
-    "                    the limits of every test (default CPU time 2 s)\n"
-    "  --stdio           the submissions read standard input and write standard\n"
-    "                    output instead of korlane.in and korlane.out\n"
+    "                    the limits of every test (default CPU time: problem.yaml's\n"
+    "                    time_limit, else 2 s)\n"
+    "  --files           the submissions read korlane.in and write korlane.out\n"
+    "                    instead of standard input and output, which every\n"
+    "                    system the package goes to gives them (--stdio, the\n"
+    "                    default, says so)\n"
+    "  --keep-lf         judge each answer as written; by default each LF not\n"
+    "                    after a CR becomes CR LF before the checker reads it\n"
     "  -j, --jobs N      tests run at once (default: the number of cores)\n"
     "  --checker PATH    the checker (default: the one built beside judge)\n"
+    "  --allow-lint-faults  judge tests whose files judge lint finds at fault;\n"
+    "                    without it such a test stops the verification\n"
     "  -h, --help        show this help\n"
     "\n"
-    "Exit status: 0 when every submission got its expected verdict, 1 when one\n"
+    "Exit status: 0 when every submission got its expected verdicts, 1 when one\n"
     "did not, 2 when the problem could not be verified.\n";
 
 struct verify_options {
   fs::path problem;
+  bool allow_lint_faults = false;  // judge tests whose files the lint finds at fault
   run_options run;    // how each submission runs; test_set and program are set per run
   bool help = false;  // --help or -h was given
   std::string error;  // what is wrong with the command line; empty when nothing
@@ -74,7 +91,21 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
     options.error = "judge verify takes no program: the submissions are the programs";
     return options;
   }
-  std::vector<std::string> run_arguments = arguments;
+  // The submissions run as the exported package runs them, on standard
+  // input and output, unless --files asks for korlane.in and korlane.out.
+  std::vector<std::string> run_arguments;
+  bool files = false, stdio = false;
+  for (const std::string& argument : arguments) {
+    files = files || argument == "--files";
+    stdio = stdio || argument == "--stdio";
+    options.allow_lint_faults = options.allow_lint_faults || argument == "--allow-lint-faults";
+    if (argument != "--files" && argument != "--allow-lint-faults")
+      run_arguments.push_back(argument);
+  }
+  if (files && stdio) {
+    options.error = "--files and --stdio exclude each other";
+    return options;
+  }
   run_arguments.insert(run_arguments.end(), {"--", "true"});
   run_command_line line = parse_run_options(run_arguments);
   if (!line.error.empty() && line.options.test_set.empty()) {
@@ -87,6 +118,7 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
   }
   options.help = line.help;
   options.run = line.options;
+  options.run.stdio = !files;
   options.problem = line.options.test_set;
   if (!line.error.empty()) {
     options.error = line.error;
@@ -96,24 +128,10 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// What a submission directory promises: the verdicts that meet it.
-struct expectation {
-  std::string_view directory;  // under submissions/
-  std::string_view shown;      // in the table's expected column
-  std::array<verdict, 2> verdicts;
-};
-
-constexpr expectation expectations[] = {
-    {submission_folders[0], "AC", {verdict::accepted, verdict::accepted}},
-    {submission_folders[1], "WA", {verdict::wrong_answer, verdict::presentation_error}},
-    {submission_folders[2], "TLE", {verdict::time_limit, verdict::time_limit}},
-    {submission_folders[3], "RTE", {verdict::runtime_error, verdict::memory_limit}},
-};
-
+// One submission: its path below submissions/ and its file.
 struct submission {
   std::string label;  // "accepted/greedy.py"
   fs::path file;      // absolute
-  const expectation* expected = nullptr;
 };
 
 struct submission_list {
@@ -122,9 +140,9 @@ struct submission_list {
   std::string error;
 };
 
-// The submissions of problem in the order of expectations, each directory in
-// name order.
-submission_list list_submissions(const fs::path& problem) {
+// The submissions of problem: every file in each folder of submissions/,
+// folders and files in name order. A folder must have an expectation.
+submission_list list_submissions(const fs::path& problem, const expectation_table& expected) {
   submission_list found;
   fs::path root = fs::absolute(problem) / "submissions";
   std::error_code failure;
@@ -132,27 +150,28 @@ submission_list list_submissions(const fs::path& problem) {
     found.error = (problem / "submissions").string() + ": no such directory";
     return found;
   }
+  std::vector<fs::path> folders;
   for (const auto& entry : fs::directory_iterator(root, failure)) {
     std::string name = entry.path().filename().string();
-    bool known = std::any_of(std::begin(expectations), std::end(expectations),
-                             [&](const expectation& e) { return e.directory == name; });
-    if (name.starts_with(".")) continue;
-    if (!known || !entry.is_directory(failure)) {
+    if (name.starts_with(".") || name == "submissions.yaml") continue;
+    if (!entry.is_directory(failure) || rules_for(expected, name + "/").empty()) {
       found.error = (problem / "submissions" / name).string() +
-                    ": submissions/ may hold only the folders accepted, wrong_answer, "
-                    "time_limit_exceeded and run_time_error";
+                    ": has no expected verdict: submissions/ holds the folders accepted, "
+                    "wrong_answer, time_limit_exceeded, run_time_error, rejected, brute_force "
+                    "and those submissions.yaml names";
       return found;
     }
+    folders.push_back(entry.path());
   }
-  for (const expectation& expected : expectations) {
-    fs::path directory = root / expected.directory;
-    if (!fs::is_directory(directory, failure)) continue;
+  std::sort(folders.begin(), folders.end());
+  for (const fs::path& directory : folders) {
+    std::string folder = directory.filename().string();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(directory, failure)) {
       std::string name = entry.path().filename().string();
       if (name.starts_with(".")) continue;
       if (entry.is_directory(failure)) {
-        found.warnings.push_back((problem / "submissions" / expected.directory / name).string() +
+        found.warnings.push_back((problem / "submissions" / folder / name).string() +
                                  ": a directory; only single-file submissions are judged");
         continue;
       }
@@ -164,8 +183,7 @@ submission_list list_submissions(const fs::path& problem) {
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files)
-      found.submissions.push_back(
-          {std::string(expected.directory) + "/" + file.filename().string(), file, &expected});
+      found.submissions.push_back({folder + "/" + file.filename().string(), file});
   }
   return found;
 }
@@ -228,39 +246,36 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   return prepared;
 }
 
-// The verdict of each test of test_set for program, judged in this process
-// as judge run judges it. error says why the test set could not be judged.
-struct test_set_outcome {
-  std::vector<test_report> tests;
-  std::string error;
+// What one submission got on each test, and how that meets its rules.
+struct submission_outcome {
+  std::vector<test_report> tests;  // one per test; empty when it did not compile
+  expectation_check check;
+  std::string got;                 // "AC", "WA", "WA,TLE" or "CE"
+  std::string note;                // the first test not AC and why, or why it did not run
+  std::string error;               // why it could not be judged at all; empty when it was
 };
 
-test_set_outcome judge_test_set(const fs::path& test_set, const std::vector<std::string>& program,
-                                const verify_options& options) {
-  run_options run = options.run;
-  run.test_set = test_set;
-  run.program = program;
-  test_set_run judged = judge::judge_test_set(run, [](const test_report&) {});
-  return {std::move(judged.reports), std::move(judged.error)};
+// The verdicts got, for the table: AC when every test is AC, else each
+// verdict other than AC in test order, once.
+std::string verdicts_got(const std::vector<test_report>& tests) {
+  std::vector<std::string> seen;
+  for (const test_report& test : tests) {
+    std::string name(verdict_name(test.result));
+    if (test.result != verdict::accepted && std::find(seen.begin(), seen.end(), name) == seen.end())
+      seen.push_back(name);
+  }
+  if (seen.empty()) return "AC";
+  std::string text;
+  for (const std::string& name : seen) text += (text.empty() ? "" : ",") + name;
+  return text;
 }
 
-struct submission_outcome {
-  std::string got;  // a verdict name, or "CE"
-  bool as_expected = false;
-  std::optional<double> slowest;  // CPU seconds on its slowest test
-  std::string note;               // the first test not AC and why, or why it did not run
-  std::string error;              // why it could not be judged at all; empty when it was
-};
-
-struct test_data {
-  std::string name;  // "sample" or "secret"
-  fs::path directory;
-};
-
-// Prepares the submission in scratch and judges it over every test set in
-// turn; its verdict is that of its first test not AC.
-submission_outcome judge_submission(const submission& entry, const std::vector<test_data>& data,
-                                    const verify_options& options, const fs::path& scratch) {
+// Prepares the submission in scratch and judges it on every test of the
+// problem: no test is left out when an earlier one failed, so that each
+// verdict can be held against the rules.
+submission_outcome judge_submission(const submission& entry, const verify_options& options,
+                                    const std::vector<const expectation*>& rules,
+                                    const fs::path& scratch) {
   submission_outcome outcome;
   std::error_code failure;
   if (!fs::create_directories(scratch, failure)) {
@@ -271,40 +286,48 @@ submission_outcome judge_submission(const submission& entry, const std::vector<t
   if (!program.error.empty()) {
     outcome.got = "CE";
     outcome.note = program.error;
+    outcome.check = check_expectations(rules, {{"", std::nullopt}});
     return outcome;
   }
-  std::optional<test_report> first_failure;
-  std::string first_failure_set;
-  for (const test_data& set : data) {
-    test_set_outcome judged = judge_test_set(set.directory, program.command, options);
-    if (!judged.error.empty()) {
-      outcome.error = judged.error;
-      return outcome;
-    }
-    for (const test_report& test : judged.tests) {
-      if (test.program_ran)
-        outcome.slowest = std::max(outcome.slowest.value_or(0), test.cpu_seconds);
-      if (test.result != verdict::accepted && !first_failure) {
-        first_failure = test;
-        first_failure_set = set.name;
-      }
-    }
+  run_options run = options.run;
+  run.test_set = fs::absolute(options.problem);
+  run.program = program.command;
+  test_set_run judged = judge::judge_test_set(run, [](const test_report&) {});
+  if (!judged.error.empty()) {
+    outcome.error = judged.error;
+    return outcome;
   }
-  verdict result = first_failure ? first_failure->result : verdict::accepted;
-  outcome.got = verdict_name(result);
-  if (first_failure) {
-    outcome.note = printable(first_failure_set + " " + std::to_string(first_failure->number) +
-                             ": " + message_with_error_line(*first_failure));
+  outcome.tests = std::move(judged.reports);
+  std::vector<test_verdict> verdicts;
+  for (const test_report& test : outcome.tests) verdicts.push_back({test.name, test.result});
+  outcome.check = check_expectations(rules, verdicts);
+  outcome.got = verdicts_got(outcome.tests);
+  for (const test_report& test : outcome.tests) {
+    if (test.result == verdict::accepted) continue;
+    outcome.note = printable(test.name + ": " + message_with_error_line(test));
+    break;
   }
-  const auto& verdicts = entry.expected->verdicts;
-  outcome.as_expected = std::find(verdicts.begin(), verdicts.end(), result) != verdicts.end();
   return outcome;
 }
 
-// A time in the table, as judge run's table shows it: "0.08s".
-std::string table_seconds(double seconds) {
+// The slowest CPU time of the tests the submission ran, with its test.
+struct slowest_test {
+  double seconds = 0;
+  std::string test;
+};
+
+std::optional<slowest_test> slowest_of(const submission_outcome& outcome) {
+  std::optional<slowest_test> slowest;
+  for (const test_report& test : outcome.tests) {
+    if (test.program_ran && (!slowest || test.cpu_seconds > slowest->seconds))
+      slowest = slowest_test{test.cpu_seconds, test.name};
+  }
+  return slowest;
+}
+
+std::string seconds_shown(double seconds, const char* format) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2fs", seconds);
+  std::snprintf(text, sizeof text, format, seconds);
   return text;
 }
 
@@ -318,21 +341,98 @@ std::string right_aligned(const std::string& text, std::size_t width) {
 }
 
 // One row of the table; the header is a row too.
-void write_row(std::size_t label_width, const std::string& label, std::string_view expected,
-               const std::string& got, const std::string& slowest, const std::string& note) {
-  std::cout << padded(label, label_width) << padded(std::string(expected), 10) << padded(got, 5)
-            << right_aligned(slowest, 7) << (note.empty() ? "" : "  ") << note << '\n'
+void write_row(std::size_t label_width, const std::string& label, const std::string& got,
+               const std::string& slowest, const std::string& note) {
+  std::cout << padded(label, label_width) << padded(got, 9) << right_aligned(slowest, 7)
+            << (note.empty() ? "" : "  ") << note << '\n'
             << std::flush;
 }
 
-}  // namespace
-
-long proposed_time_limit_tenths(double slowest_accepted_seconds) {
-  // In whole milliseconds, as judge run reports them, so that no binary
-  // fraction rounds 0.05 s up to 0.2 s.
-  long milliseconds = std::lround(slowest_accepted_seconds * 1000);
-  return std::max(1L, (2 * milliseconds + 99) / 100);
+// The matrix of every submission's verdict and CPU time on every test.
+void write_matrix(std::size_t label_width, const std::vector<submission>& submissions,
+                  const std::vector<submission_outcome>& outcomes,
+                  const std::vector<std::string>& tests) {
+  std::vector<std::size_t> widths;
+  auto write_line = [](std::string line) {
+    while (line.ends_with(' ')) line.pop_back();
+    std::cout << line << '\n';
+  };
+  std::cout << "\nverdict and CPU seconds of each submission on each test:\n";
+  std::string header = padded("submission", label_width);
+  for (const std::string& test : tests) {
+    widths.push_back(std::max<std::size_t>(test.size(), 8) + 2);
+    header += padded(printable(test), widths.back());
+  }
+  write_line(header);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    std::string line = padded(submissions[i].label, label_width);
+    for (std::size_t t = 0; t < tests.size(); ++t) {
+      std::string cell = "CE";
+      if (t < outcomes[i].tests.size()) {
+        const test_report& test = outcomes[i].tests[t];
+        cell = std::string(verdict_name(test.result));
+        if (test.program_ran) cell += " " + seconds_shown(test.cpu_seconds, "%.2f");
+      }
+      line += padded(cell, widths[t]);
+    }
+    write_line(line);
+  }
 }
+
+// The time limit the lower submissions call for, within the problem's
+// margins, and what the upper ones say of it.
+void write_time_limit(const std::vector<submission>& submissions,
+                      const std::vector<submission_outcome>& outcomes,
+                      const problem_limits& limits, double run_limit) {
+  std::optional<slowest_test> slowest;
+  std::string setter;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].check.use != time_limit_use::lower || !outcomes[i].check.met) continue;
+    std::optional<slowest_test> own = slowest_of(outcomes[i]);
+    if (own && (!slowest || own->seconds > slowest->seconds)) {
+      slowest = own;
+      setter = submissions[i].label;
+    }
+  }
+  std::cout << '\n';
+  if (!slowest) {
+    std::cout << "no proposed time limit: no submission used for it (as accepted/ is) got its "
+                 "expected verdicts\n";
+    return;
+  }
+  double proposed =
+      round_up_to_resolution(slowest->seconds * limits.ac_to_time_limit, limits.time_resolution);
+  std::cout << "proposed time limit: " << seconds_text(proposed) << " (" << setter << " took "
+            << seconds_shown(slowest->seconds, "%.3f") << " s on " << slowest->test
+            << "; times ac_to_time_limit " << seconds_shown(limits.ac_to_time_limit, "%g")
+            << ", rounded up to a multiple of time_resolution "
+            << seconds_text(limits.time_resolution) << ")\n";
+  if (limits.time_limit) {
+    std::cout << "problem.yaml's time limit " << seconds_text(*limits.time_limit)
+              << (*limits.time_limit + 1e-9 >= proposed ? " is at least that\n"
+                                                        : " is below it\n");
+  }
+  double must_exceed = proposed * limits.time_limit_to_tle;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].check.use != time_limit_use::upper) continue;
+    std::optional<slowest_test> own = slowest_of(outcomes[i]);
+    double took = own ? own->seconds : 0;
+    std::cout << submissions[i].label << " must run longer than " << seconds_text(must_exceed)
+              << " (the limit times time_limit_to_tle "
+              << seconds_shown(limits.time_limit_to_tle, "%g") << "): ";
+    if (took > must_exceed) {
+      std::cout << "it took " << seconds_shown(took, "%.3f") << " s\n";
+    } else if (outcomes[i].got.find("TLE") != std::string::npos && run_limit <= must_exceed) {
+      std::cout << "it was stopped at the limit of this run, " << seconds_text(run_limit)
+                << "; run with --time-limit " << seconds_shown(must_exceed * 1.2, "%.1f")
+                << " to see\n";
+    } else {
+      std::cout << "NOT SO, it took " << seconds_shown(took, "%.3f") << " s at most\n";
+    }
+  }
+}
+
+}  // namespace
 
 int verify_command(const std::vector<std::string>& arguments) {
   verify_options options = parse_options(arguments);
@@ -344,23 +444,57 @@ int verify_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge verify: " << options.error << " (see judge verify --help)\n";
     return 2;
   }
-
-  std::vector<test_data> data;
-  for (const char* name : {"sample", "secret"}) {
-    fs::path directory = fs::absolute(options.problem) / "data" / name;
-    std::error_code failure;
-    if (name == std::string_view("sample") && !fs::exists(directory, failure)) continue;
-    test_set_listing listing = list_test_set(directory);
-    if (!listing.error.empty() || listing.tests.empty()) {
-      std::cerr << "judge verify: " << (options.problem / "data" / name).string() << ": "
-                << (listing.error.empty() ? "no tests (<n>.in with <n>.ans)" : listing.error)
-                << '\n';
-      return 2;
-    }
-    data.push_back({name, directory});
+  problem_limits limits = read_problem_limits(options.problem);
+  if (!limits.error.empty()) {
+    std::cerr << "judge verify: " << limits.error << '\n';
+    return 2;
+  }
+  // The problem's own limit, unless the command line gives one.
+  bool limit_given = std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+    return a == "--time-limit" || a.starts_with("--time-limit=");
+  });
+  if (limits.time_limit && !limit_given) {
+    std::vector<std::string> with_limit = arguments;
+    with_limit.push_back("--time-limit=" + seconds_shown(*limits.time_limit, "%g"));
+    options = parse_options(with_limit);
   }
 
-  submission_list listed = list_submissions(options.problem);
+  test_set_listing listing = list_test_set(options.problem);
+  print_warnings(listing, "verify");
+  if (listing.error.empty() && !listing.problem) {
+    listing.error = options.problem.string() + ": not a problem directory (it holds no data/)";
+  } else if (listing.error.empty() &&
+             std::none_of(listing.tests.begin(), listing.tests.end(),
+                          [](const test_case& test) { return test.group == "secret"; })) {
+    listing.error = (options.problem / "data" / "secret").string() +
+                    ": no tests (<name>.in with <name>.ans)";
+  }
+  if (!listing.error.empty()) {
+    std::cerr << "judge verify: " << listing.error << '\n';
+    return 2;
+  }
+
+  // The judges' data first: with a fault in it, every verdict below would
+  // blame the submissions.
+  test_set_lint lint = lint_test_set(options.problem);
+  const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
+  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
+  if (lint.fault_count > 0 && !options.allow_lint_faults) {
+    std::cerr << "judge verify: the judges' data has " << lint.fault_count
+              << (lint.fault_count == 1 ? " fault" : " faults")
+              << "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR LF line "
+                 "ends; --allow-lint-faults judges them as they are)\n";
+    return 2;
+  }
+
+  expectation_table expected = read_expectations(fs::absolute(options.problem) / "submissions");
+  for (const std::string& warning : expected.warnings)
+    std::cerr << "judge verify: warning: " << warning << '\n';
+  if (!expected.error.empty()) {
+    std::cerr << "judge verify: " << expected.error << '\n';
+    return 2;
+  }
+  submission_list listed = list_submissions(options.problem, expected);
   for (const std::string& warning : listed.warnings)
     std::cerr << "judge verify: warning: " << warning << '\n';
   if (!listed.error.empty() || listed.submissions.empty()) {
@@ -384,30 +518,31 @@ int verify_command(const std::vector<std::string>& arguments) {
   for (const submission& entry : listed.submissions)
     label_width = std::max(label_width, entry.label.size());
   label_width += 2;
-  write_row(label_width, "submission", "expected", "got", "slowest", "first test not AC");
+  write_row(label_width, "submission", "got", "slowest", "first test not AC");
 
-  std::optional<double> slowest_accepted;
+  std::vector<submission_outcome> outcomes;
   std::vector<std::string> unexpected;
   int exit_status = 0;
   for (std::size_t i = 0; i < listed.submissions.size() && exit_status != 2; ++i) {
     const submission& entry = listed.submissions[i];
-    submission_outcome outcome =
-        judge_submission(entry, data, options, scratch / std::to_string(i));
+    submission_outcome outcome = judge_submission(entry, options, rules_for(expected, entry.label),
+                                                  scratch / std::to_string(i));
     if (stop_requested()) break;
     if (!outcome.error.empty()) {
       std::cerr << "judge verify: " << outcome.error << '\n';
       exit_status = 2;
       break;
     }
-    if (outcome.as_expected && entry.expected->directory == "accepted" && outcome.slowest)
-      slowest_accepted = std::max(slowest_accepted.value_or(0), *outcome.slowest);
-    if (!outcome.as_expected) {
+    std::string note = outcome.note;
+    if (!outcome.check.met) {
       unexpected.push_back(entry.label + " (" + outcome.got + ")");
       exit_status = 1;
-      outcome.note = "NOT AS EXPECTED; " + outcome.note;
+      note = "NOT AS EXPECTED: " + outcome.check.reason + (note.empty() ? "" : "; " + note);
     }
-    std::string slowest = outcome.slowest ? table_seconds(*outcome.slowest) : "-";
-    write_row(label_width, entry.label, entry.expected->shown, outcome.got, slowest, outcome.note);
+    std::optional<slowest_test> slowest = slowest_of(outcome);
+    write_row(label_width, entry.label, outcome.got,
+              slowest ? seconds_shown(slowest->seconds, "%.2fs") : "-", note);
+    outcomes.push_back(std::move(outcome));
   }
 
   scratch_area.remove();
@@ -417,23 +552,19 @@ int verify_command(const std::vector<std::string>& arguments) {
   }
   if (exit_status == 2) return 2;
 
-  if (slowest_accepted) {
-    long tenths = proposed_time_limit_tenths(*slowest_accepted);
-    char slowest[32];
-    std::snprintf(slowest, sizeof slowest, "%.3f", *slowest_accepted);
-    std::cout << "proposed time limit: " << tenths / 10 << '.' << tenths % 10
-              << " s (twice the slowest accepted CPU time, " << slowest
-              << " s, rounded up to a tenth of a second)\n";
-  } else {
-    std::cout << "no proposed time limit: no accepted submission got AC\n";
-  }
+  std::vector<std::string> test_names;
+  for (const test_case& test : listing.tests) test_names.push_back(test.name);
+  write_matrix(label_width, listed.submissions, outcomes, test_names);
+  write_time_limit(listed.submissions, outcomes, limits, options.run.time_limit);
+
   std::size_t count = listed.submissions.size();
+  std::cout << '\n';
   if (unexpected.empty()) {
     std::cout << count << (count == 1 ? " submission" : " submissions")
-              << ": each got its expected verdict\n";
+              << ": each got its expected verdicts\n";
   } else {
     std::cout << count << (count == 1 ? " submission" : " submissions") << ": " << unexpected.size()
-              << " did not get the expected verdict:";
+              << " did not get the expected verdicts:";
     for (const std::string& label : unexpected) std::cout << ' ' << label;
     std::cout << '\n';
   }

@@ -1,22 +1,21 @@
-// `judge verify`: every submission of a problem judged over its whole test
-// set, each against the verdict it is expected to get.
+// `judge verify`: every submission of a problem judged on every test, and
+// held against the verdicts the problem package format expects of it.
 //
 //   judge verify PROBLEM [options]
 //
 // A problem directory is laid out as the problem package format lays it out,
-// and is what `judge export --submissions` takes:
+// and is what `judge export` takes:
 //
-//   data/sample/<n>.in, <n>.ans   optional: sample tests, judged first
-//   data/secret/<n>.in, <n>.ans   the tests, judged after the samples
-//   submissions/accepted/             each must get AC on every test
-//   submissions/wrong_answer/         each must get WA (or PE)
-//   submissions/time_limit_exceeded/  each must get TLE
-//   submissions/run_time_error/       each must get RTE (or MLE)
+//   problem.yaml                      optional: limits (problem_limits.h)
+//   data/sample/<name>.in, .ans       optional: sample tests, judged first
+//   data/secret/<name>.in, .ans       the tests, judged after the samples
+//   submissions/<folder>/<file>       the submissions
+//   submissions/submissions.yaml      optional: expectations (expectations.h)
 //
-// Each data directory is a test set as `judge run` reads it (test_set.h).
-// submissions/ holds those four folders and nothing else, as for `judge
-// export`; a folder inside one of them is not judged (a warning says so).
-// Every file in a submission directory whose name does not start with "." is
+// The tests are listed as test_set.h lists a problem directory. Each folder
+// of submissions/ must have an expectation: a folder of the format or a
+// pattern of submissions.yaml. A folder inside a folder is not judged (a
+// warning says so). Every other file whose name does not start with "." is
 // one submission:
 //
 //   NAME.c            compiled with  gcc -O2 -o PROGRAM NAME.c -lm
@@ -27,32 +26,39 @@
 //
 // Each submission is judged on every test in this process as `judge run`
 // judges a program (run.h), with the options of `judge run` that say how a
-// program runs: the limits, --stdio, -j and --checker. Its verdict is the verdict of its
-// first test, samples first, that is not AC, and AC when every test is AC; a
-// source that does not compile gets CE. The report is a table of submission,
-// expected verdict, verdict got, slowest CPU time and the first test that was
-// not AC, then the proposed time limit: twice the slowest CPU time of any
-// accepted submission on any test, rounded up to the next tenth of a second.
+// program runs: the limits, -j, --keep-lf and --checker. It runs as the
+// exported package runs it in every judging system: the problem input on
+// standard input, the answer on standard output. --files runs it in file
+// mode instead (korlane.in, korlane.out), for a problem judged only so. The
+// CPU-time limit is --time-limit, else problem.yaml's time_limit, else 2 s.
 //
-// Exit status: 0 when every submission got its expected verdict, 1 when one
+// The tests are linted first (lint.h): a fault in the judges' data stops the
+// verification, naming the file and line, unless --allow-lint-faults.
+//
+// Every test is judged, whatever the tests before it got, and the verdicts
+// of all of them are held against the submission's expectations
+// (expectations.h). The report: a table of each submission's verdicts, its
+// slowest CPU time and its first test not AC (or why it did not meet its
+// expectations), then the matrix of its verdict and CPU time on each test,
+// then the proposed time limit: the slowest CPU time of the submissions used
+// for the time limit from below (accepted/ by default) times
+// ac_to_time_limit, rounded up to a whole multiple of time_resolution, with
+// the submission and test that set it; and, for each submission used from
+// above (time_limit_exceeded/), whether it ran longer than the proposed
+// limit times time_limit_to_tle.
+//
+// Exit status: 0 when every submission got its expected verdicts, 1 when one
 // did not, 2 when the problem could not be verified at all (a wrong command
-// line, no tests in data/secret, no submission, something else in
-// submissions/, no checker), 130 when it was
-// stopped by a signal.
+// line, no tests in data/secret, a fault in the judges' data, no submission, a folder of submissions/
+// without an expectation, a submissions.yaml or problem.yaml that cannot be
+// read, no checker), 130 when it was stopped by a signal.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "problem_layout.h"
 
 namespace judge {
 
 int verify_command(const std::vector<std::string>& arguments);
-
-// The proposed time limit in tenths of a second for a slowest accepted CPU
-// time: twice it, rounded up to the next tenth, and at least one tenth.
-long proposed_time_limit_tenths(double slowest_accepted_seconds);
 
 }  // namespace judge

@@ -52,7 +52,8 @@ TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
                               std::string_view("a long answer\r\n")};
   ASSERT_EQ(workspace_.place(1, first).error, "");
 
-  judge::checker_inputs second{"short\r\n", "ref\r\n", std::string_view("ans\n")};
+  judge::checker_inputs second{"short\r\n", "ref\r\n", std::string_view("ans\n"),
+                               judge::line_ends::as_written};
   judge::checker_workspace::placed placed = workspace_.place(2, second);
   ASSERT_EQ(placed.error, "");
   EXPECT_TRUE(placed.answer_placed);
@@ -61,6 +62,18 @@ TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
   EXPECT_EQ(room_.read("KORLANE.IN"), "short\r\n");
   EXPECT_EQ(room_.read("KORLANE2.OUT"), "ref\r\n");
   EXPECT_EQ(room_.read("KORLANE.OUT"), "ans\n");
+
+  // By default each lone LF is placed as CR LF.
+  placed = workspace_.place(2, {"short\r\n", "ref\r\n", std::string_view("a\nb\r\nc\rd\n")});
+  EXPECT_FALSE(placed.lone_line_feeds);
+  EXPECT_EQ(room_.read("KORLANE.OUT"), "a\r\nb\r\nc\rd\r\n");
+  outside_.write("lf.out", "x\ny\n");
+  placed = workspace_.place(2, {"short\r\n", "ref\r\n", outside_.path() / "lf.out"});
+  EXPECT_EQ(room_.read("KORLANE.OUT"), "x\r\ny\r\n");
+  placed = workspace_.place(2, {"short\r\n", "ref\r\n", outside_.path() / "lf.out",
+                                judge::line_ends::as_written});
+  EXPECT_TRUE(placed.lone_line_feeds);
+  EXPECT_EQ(room_.read("KORLANE.OUT"), "x\ny\n");
 
   // No answer: the checker must find none.
   ASSERT_EQ(workspace_.place(3, {"in\r\n", "ref\r\n", {}}).error, "");

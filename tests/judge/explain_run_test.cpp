@@ -45,7 +45,9 @@ TEST(JudgeRunReasons, EveryRowSaysWhy) {
   }
   testing_support::program_result run = testing_support::run_program(
       "/bin/sh",
-      {"-c", "exec \"$0\" run set --answers answers --json report.json 2>errors", JUDGE_BINARY},
+      // As written, LF alone included, as the adapters below are run.
+      {"-c", "exec \"$0\" run set --answers answers --keep-lf --json report.json 2>errors",
+       JUDGE_BINARY},
       scratch.path());
   EXPECT_EQ(run.exit_status, 1) << run.standard_output << scratch.read("errors").value_or("");
 

@@ -84,6 +84,10 @@ const format_row formats[] = {
      {"problem_format_version", "type", "name", "uuid", "version", "credits", "source",
       "license", "rights_owner", "embargo_until", "limits", "keywords", "languages",
       "allow_file_writing", "constants"}},
+    {"2025-09", "2025-09", "output_validator",
+     {"problem_format_version", "type", "name", "uuid", "version", "credits", "source",
+      "license", "rights_owner", "embargo_until", "limits", "keywords", "languages",
+      "allow_file_writing", "constants"}},
 };
 
 TEST(Export, FollowsEachFormatsRulesForNamesMetadataAndTextFiles) {
@@ -177,6 +181,22 @@ TEST(Export, EachOptionFillsItsFieldOfTheFormat) {
        R"("name": "Korlane's Roster", "problem_format_version": "2023-07-draft", )"
        R"("rights_owner": "The Judges", "type": "pass-fail"})",
        ""},
+      {"2025-09, nothing given",
+       {"--format", "2025-09"},
+       R"({"name": "korlane", "problem_format_version": "2025-09", "type": "pass-fail"})",
+       ""},
+      {"2025-09, everything given",
+       {"--format", "2025-09", "--name=Korlane's Roster", "--author=Ann", "--source", "NWERC 1990",
+        "--license", "cc by-sa", "--rights-owner", "The Judges", "--time-limit", "2"},
+       R"({"credits": {"authors": ["Ann"]}, "license": "cc by-sa", "limits": {"time_limit": 2}, )"
+       R"("name": "Korlane's Roster", "problem_format_version": "2025-09", )"
+       R"("rights_owner": "The Judges", "source": "NWERC 1990", "type": "pass-fail"})",
+       ""},
+      {"2025-09, a time limit of tenths",
+       {"--format", "2025-09", "--time-limit", "1.5"},
+       R"({"limits": {"time_limit": 1.5, "time_resolution": 0.1}, "name": "korlane", )"
+       R"("problem_format_version": "2025-09", "type": "pass-fail"})",
+       ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -195,6 +215,41 @@ TEST(Export, EachOptionFillsItsFieldOfTheFormat) {
     EXPECT_EQ(fs::exists(package / ".timelimit") ? read_file(package / ".timelimit") : "",
               r.timelimit);
     EXPECT_FALSE(fs::exists(package / "data" / "testdata.yaml"));
+  }
+}
+
+// Each format gets the submission folders it knows; 2025-09 also those of
+// its own and submissions.yaml, and the flag keep_lf in output_validator_args.
+TEST(Export, CarriesTheSubmissionFoldersEachFormatKnows) {
+  scratch_directory work;
+  fs::path problem = work.path() / "problem";
+  fs::copy(fs::path(EXAMPLES_DIRECTORY) / "problem", problem, fs::copy_options::recursive);
+  fs::create_directories(problem / "submissions" / "rejected");
+  work.write("problem/submissions/rejected/nothing.sh", "#!/bin/sh\n");
+  work.write("problem/submissions/submissions.yaml", "accepted:\n  permitted: [AC]\n");
+  for (auto [format, name] : {std::pair{"legacy", "legacy"}, {"2023-07", "draft"},
+                              {"2025-09", "newest"}}) {
+    SCOPED_TRACE(format);
+    fs::path package = work.path() / name;
+    testing_support::run_surroundings surroundings;
+    surroundings.capture_standard_error = true;
+    testing_support::program_result exported =
+        run_program(JUDGE_BINARY,
+                    {"export", problem.string(), package.string(), "--format", format, "--keep-lf"},
+                    work.path(), surroundings);
+    ASSERT_EQ(exported.exit_status, 0) << exported.standard_error;
+    bool newest = std::string(format) == "2025-09";
+    EXPECT_TRUE(fs::exists(package / "submissions/accepted/greedy.py"));
+    EXPECT_EQ(fs::exists(package / "submissions/rejected/nothing.sh"), newest);
+    EXPECT_EQ(fs::exists(package / "submissions/submissions.yaml"), newest);
+    EXPECT_EQ(exported.standard_error.find("judge export: warning: submissions/rejected left out") !=
+                  std::string::npos,
+              !newest)
+        << exported.standard_error;
+    EXPECT_EQ(fs::exists(package / "data/test_group.yaml"), newest);
+    if (newest) {
+      EXPECT_EQ(read_file(package / "data/test_group.yaml"), "output_validator_args: [keep_lf]\n");
+    }
   }
 }
 
@@ -295,16 +350,70 @@ TEST(Export, HoldsSamplesAndSecretTestsInNumericOrder) {
   }
 }
 
-TEST(Export, PadsTestNumbersSoThatNameOrderIsNumericOrder) {
+// Judges' data with LF line ends stops the export, naming the file and line,
+// unless the organiser says it is meant.
+TEST(Export, JudgesDataWithLayoutFaultsStopsTheExportUnlessAllowed) {
   scratch_directory set;
-  for (const char* n : {"2", "10"}) {
+  set.write("1.in", crlf({"60", "1", "Ann 1", "0 0"}));
+  set.write("1.ans", crlf({"1", "Ann 1", "1"}));
+  set.write("2.in", "60\n1\nAnn 1\n0 0\n");
+  set.write("2.ans", crlf({"1", "Ann 1", "1"}));
+  fs::path package = set.path() / "pkg";
+  testing_support::run_surroundings surroundings;
+  surroundings.capture_standard_error = true;
+  testing_support::program_result stopped = run_program(
+      JUDGE_BINARY, {"export", set.path().string(), package.string()}, set.path(), surroundings);
+  EXPECT_EQ(stopped.exit_status, 1);
+  EXPECT_NE(stopped.standard_error.find("judge export: " + (set.path() / "2.in").string() +
+                                        ":1: line ends with LF alone, not CR LF"),
+            std::string::npos)
+      << stopped.standard_error;
+  EXPECT_NE(stopped.standard_error.find("the judges' data has 1 fault; nothing written"),
+            std::string::npos)
+      << stopped.standard_error;
+  EXPECT_FALSE(fs::exists(package / "problem.yaml"));
+
+  testing_support::program_result allowed =
+      run_program(JUDGE_BINARY,
+                  {"export", set.path().string(), package.string(), "--allow-lint-faults"},
+                  set.path(), surroundings);
+  EXPECT_EQ(allowed.exit_status, 0) << allowed.standard_error;
+  EXPECT_NE(allowed.standard_error.find("judge export: warning: " + (set.path() / "2.in").string() +
+                                        ":1: line ends with LF alone"),
+            std::string::npos)
+      << allowed.standard_error;
+  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "2.in"));
+}
+
+// Tests keep their names, so the package runs them in the order judge does.
+TEST(Export, KeepsEachTestsNameAndTakesSamplesByName) {
+  scratch_directory set;
+  for (const char* n : {"2", "10", "01-small"}) {
     set.write(std::string(n) + ".in", crlf({"60", "1", "Ann 1", "0 0"}));
     set.write(std::string(n) + ".ans", crlf({"1", "Ann 1", "1"}));
   }
   fs::path package = set.path() / "pkg";
-  ASSERT_EQ(export_package({set.path().string(), package.string()}, set.path()).exit_status, 0);
-  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "02.in"));
+  ASSERT_EQ(export_package({set.path().string(), package.string(), "--samples", "01-small"},
+                           set.path())
+                .exit_status,
+            0);
+  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "2.in"));
   EXPECT_TRUE(fs::exists(package / "data" / "secret" / "10.ans"));
+  EXPECT_TRUE(fs::exists(package / "data" / "sample" / "01-small.in"));
+  EXPECT_FALSE(fs::exists(package / "data" / "secret" / "01-small.in"));
+}
+
+// A problem directory brings its samples and its submissions.
+TEST(Export, TakesAProblemDirectoryWithItsSamplesAndSubmissions) {
+  scratch_directory work;
+  fs::path package = work.path() / "pkg";
+  testing_support::program_result exported = export_package(
+      {(fs::path(EXAMPLES_DIRECTORY) / "problem").string(), package.string()}, work.path());
+  ASSERT_EQ(exported.exit_status, 0) << exported.standard_error;
+  EXPECT_NE(exported.standard_output.find("with 6 tests (1 sample)"), std::string::npos) << exported.standard_output;
+  EXPECT_TRUE(fs::exists(package / "data" / "sample" / "1.in"));
+  EXPECT_TRUE(fs::exists(package / "data" / "secret" / "5.ans"));
+  EXPECT_TRUE(fs::exists(package / "submissions" / "accepted" / "greedy.py"));
 }
 
 TEST(Export, RefusesWhatCannotMakeAPackage) {
@@ -499,9 +608,9 @@ scratch_directory* BuiltValidators::work_ = nullptr;
 
 TEST_F(BuiltValidators, TheOutputValidatorJudgesTheBundledAnswers) {
   scratch_directory feedback;
-  // The bundled answers: accepted, a malformed number, a conflict, accepted,
-  // a wrong total.
-  for (auto [test, exit_status] : {std::pair{1, 42}, {2, 43}, {3, 43}, {4, 42}, {5, 43}}) {
+  // The bundled answers: accepted, a malformed number, a conflict, a wrong
+  // total, accepted.
+  for (auto [test, exit_status] : {std::pair{1, 42}, {2, 43}, {3, 43}, {4, 43}, {5, 42}}) {
     SCOPED_TRACE(test);
     std::string n = std::to_string(test);
     auto judged = shell(quoted(output_validator()) + " " + quoted(example_set / (n + ".in")) +
@@ -518,7 +627,7 @@ TEST_F(BuiltValidators, TheOutputValidatorJudgesTheBundledAnswers) {
 // exported with --keep-lf.
 TEST_F(BuiltValidators, TheOrganisersChoiceOfLineEndsIsCompiledIn) {
   scratch_directory feedback;
-  feedback.write("team.out", "2\nAnn 10\nCy 30\n40\n");
+  feedback.write("team.out", "2\nAnn 10\nDee 40\n50\n");
   for (auto [validator, exit_status] : {std::pair{output_validator(), 42}, {keep_lf_validator(), 43}}) {
     SCOPED_TRACE(validator.string());
     auto judged = shell(quoted(validator) + " " + quoted(example_set / "3.in") + " " +

@@ -209,12 +209,66 @@ TEST(LintCommand, NamesFilesThatAreNotRegularOrTooLargeWithoutWaitingOnThem) {
   }
 }
 
-TEST(LintCommand, TakesTestNumbersWithAnyNumberOfLeadingZeros) {
+// "0000000001.in" and "1.ans" are halves of two tests, each a fault; a
+// file in another letter case is named.
+TEST(LintCommand, TakesTestNamesAsTheyAreAndNamesFilesOfNoTest) {
   scratch_directory set;
   set.write("0000000001.in", crlf({"60", "1", "Ann 1", "0 0"}));
   set.write("1.ans", crlf({"1", "Ann 1", "1"}));
+  set.write("2.IN", crlf({"60", "1", "Ann 1", "0 0"}));
   testing_support::program_result result = run_lint({set.path().string()}, set.path());
+  EXPECT_EQ(result.exit_status, 1) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("1.in: missing: the test has no problem input"),
+            std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_output.find("0000000001.ans: missing: the test has no reference"),
+            std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_output.find("lint: warning: " + (set.path() / "2.IN").string() +
+                                        ": not part of a test"),
+            std::string::npos)
+      << result.standard_output;
+}
+
+TEST(LintCommand, TakesAProblemDirectory) {
+  scratch_directory directory;
+  testing_support::program_result result =
+      run_program(JUDGE_BINARY, {"lint", EXAMPLES_DIRECTORY "/problem"}, directory.path());
   EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("no faults"), std::string::npos);
+}
+
+// --fix-line-ends writes CR LF copies of every test file at the same paths,
+// lints them, and leaves the test set as it was.
+TEST(LintCommand, FixLineEndsWritesCrLfCopies) {
+  scratch_directory work;
+  std::filesystem::create_directories(work.path() / "problem/data/secret");
+  std::filesystem::create_directories(work.path() / "problem/data/sample");
+  work.write("problem/data/secret/1.in", "60\n1\nAnn 1\r\n0 0\n");
+  work.write("problem/data/secret/1.ans", crlf({"1", "Ann 1", "1"}));
+  work.write("problem/data/sample/s.in", crlf({"60", "1", "Ann 1", "0 0"}));
+  work.write("problem/data/sample/s.ans", "1\nAnn 1\n1\n");
+  testing_support::program_result before = run_lint({"problem"}, work.path());
+  EXPECT_EQ(before.exit_status, 1) << before.standard_output;
+
+  testing_support::program_result fixed =
+      run_lint({"problem", "--fix-line-ends", "fixed"}, work.path());
+  EXPECT_EQ(fixed.exit_status, 0) << fixed.standard_output;
+  EXPECT_NE(fixed.standard_output.find("lint: wrote fixed: 2 files with each LF alone made CR LF, "
+                                       "2 files copied as they were\n"),
+            std::string::npos)
+      << fixed.standard_output;
+  EXPECT_NE(fixed.standard_output.find("lint: fixed: no faults"), std::string::npos)
+      << fixed.standard_output;
+  EXPECT_EQ(work.read("fixed/data/secret/1.in"), crlf({"60", "1", "Ann 1", "0 0"}));
+  EXPECT_EQ(work.read("fixed/data/sample/s.ans"), crlf({"1", "Ann 1", "1"}));
+  EXPECT_EQ(work.read("problem/data/secret/1.in"), "60\n1\nAnn 1\r\n0 0\n");
+
+  // A directory that holds something already is not written into.
+  testing_support::program_result refused =
+      run_lint({"problem", "--fix-line-ends", "fixed"}, work.path());
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(run_lint({"problem", "--fix-line-ends"}, work.path()).exit_status, 2);
 }
 
 TEST(LintCommand, PassesTheExampleSet) {

@@ -150,9 +150,51 @@ TEST(JudgeReference, TheSolversListingIsAcceptedAgainstTheReferencesMade) {
   EXPECT_NE(again.output.find("made/5.ans: unchanged\n"), std::string::npos) << again.output;
 }
 
+std::optional<std::string> scratch_read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Every bundled reference is what judge reference makes: made again in
+// place, each one is unchanged.
+TEST(JudgeReference, MakesEveryBundledReferenceAgainUnchanged) {
+  const fs::path examples = EXAMPLES_DIRECTORY;
+  for (const fs::path& set : {examples / "testset", examples / "problem/data/sample",
+                              examples / "problem/data/secret"}) {
+    SCOPED_TRACE(set.string());
+    scratch_directory scratch;
+    fs::copy(set, scratch.path() / "set");
+    command_result made = judge_in(scratch, {"reference", "set", "--in-place"});
+    EXPECT_EQ(made.exit_status, 0) << made.errors;
+    std::size_t references = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(set)) {
+      if (entry.path().extension() != ".ans") continue;
+      ++references;
+      std::string line = "set/" + entry.path().filename().string() + ": unchanged\n";
+      EXPECT_NE(made.output.find(line), std::string::npos) << made.output;
+    }
+    EXPECT_GT(references, 0u);
+  }
+  // The problem directory as a whole: its folders kept under --out.
+  scratch_directory scratch;
+  command_result made =
+      judge_in(scratch, {"reference", (examples / "problem").string(), "--out", "made"});
+  EXPECT_EQ(made.exit_status, 0) << made.errors;
+  EXPECT_EQ(scratch.read("made/sample/1.ans"),
+            scratch_read_file(examples / "problem/data/sample/1.ans"));
+  EXPECT_EQ(scratch.read("made/secret/5.ans"),
+            scratch_read_file(examples / "problem/data/secret/5.ans"));
+}
+
 TEST(JudgeReference, NeverWritesSilentlyOverADifferentReference) {
   scratch_directory scratch;
   fs::copy(example_set, scratch.path() / "set");
+  // A reference written by hand that lists another valid choice than the
+  // solver's: Ann and Cy instead of Ann and Dee.
+  scratch.write("set/3.ans", "2\r\nAnn 10\r\nCy 30\r\n40\r\n");
   std::map<std::string, std::string> before = snapshot(scratch.path() / "set");
 
   command_result refused = judge_in(scratch, {"reference", "set", "--in-place"});

@@ -96,7 +96,7 @@ TEST(JudgeRun, BundledAnswersGiveAcceptedWrongAndPresentationVerdicts) {
   judge_result result =
       run_judge(scratch, {example_set.string(), "--answers", example_answers.string()});
   EXPECT_EQ(result.exit_status, 1) << result.standard_error;
-  EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "AC", "WA"})) << result.standard_output;
+  EXPECT_EQ(result.rows, numbered({"AC", "PE", "WA", "WA", "AC"})) << result.standard_output;
   EXPECT_NE(row_text(result, 2).find("Runtime error 106"), std::string::npos) << result.standard_output;
   EXPECT_NE(row_text(result, 3).find("conflict lines: 1 2"), std::string::npos);
   EXPECT_NE(result.standard_output.find("5 tests: 2 AC, 2 WA, 1 PE"), std::string::npos) << result.standard_output;
@@ -538,10 +538,48 @@ TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
   fs::remove(scratch.path() / "set" / "3.in");
   fs::remove(scratch.path() / "set" / "3.ans");
 
+  // "00000000002" is a test of its own, not test 2: each half is a fault.
   scratch.write("set/00000000002.in", solo_input);
   fs::remove(scratch.path() / "set" / "2.in");
   result = run_judge(scratch, {"set", "--", "sh", "-c", solo_answer_program});
-  EXPECT_EQ(result.rows, numbered({"AC", "AC"})) << result.standard_output << result.standard_error;
+  EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{2, "JE"}, {1, "AC"}, {2, "JE"}}))
+      << result.standard_output << result.standard_error;
+  EXPECT_NE(result.standard_output.find("no reference answer set/00000000002.ans"), std::string::npos)
+      << result.standard_output;
+  EXPECT_NE(result.standard_output.find("no problem input set/2.in"), std::string::npos) << result.standard_output;
+}
+
+// Tests named as the package format names them are judged in name order,
+// in a test set and in a problem directory alike, and a file that is no
+// part of a test is named.
+TEST(JudgeRun, JudgesFreelyNamedTestsOfATestSetOrAProblem) {
+  scratch_directory scratch;
+  fs::create_directories(scratch.path() / "problem/data/sample");
+  fs::create_directories(scratch.path() / "problem/data/secret");
+  for (const char* name : {"problem/data/secret/01-small", "problem/data/secret/big_03",
+                           "problem/data/sample/sample-2"}) {
+    scratch.write(std::string(name) + ".in", solo_input);
+    scratch.write(std::string(name) + ".ans", solo_reference);
+  }
+  scratch.write("problem/data/secret/4.IN", solo_input);
+  judge_result result = run_judge(scratch, {"problem", "--", "sh", "-c", solo_answer_program});
+  EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+  EXPECT_TRUE(result.standard_output.starts_with("test             verdict")) << result.standard_output;
+  std::size_t sample = result.standard_output.find("\nsample/sample-2  AC ");
+  std::size_t small = result.standard_output.find("\nsecret/01-small  AC ");
+  std::size_t big = result.standard_output.find("\n  secret/big_03  AC ");
+  EXPECT_NE(sample, std::string::npos) << result.standard_output;
+  EXPECT_LT(sample, small) << result.standard_output;
+  EXPECT_LT(small, big) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("3 tests: all AC"), std::string::npos) << result.standard_output;
+  EXPECT_NE(result.standard_error.find("judge run: warning: problem/data/secret/4.IN: not part of a test"),
+            std::string::npos)
+      << result.standard_error;
+
+  // The secret tests alone are a test set of their own.
+  result = run_judge(scratch, {"problem/data/secret", "--", "sh", "-c", solo_answer_program});
+  EXPECT_NE(result.standard_output.find("\n01-small  AC "), std::string::npos) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("2 tests: all AC"), std::string::npos) << result.standard_output;
 }
 
 TEST(Judge, PrintsItsVersionInOneLine) {
@@ -618,6 +656,9 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
     for (const auto& [number, verdict] : result.rows) numbers.push_back(number);
     std::vector<int> listed;
     for (const auto& [number, bad] : unreadable) listed.push_back(number);
+    // Tests run in the order of their names: "10" before "2".
+    std::sort(listed.begin(), listed.end(),
+              [](int a, int b) { return std::to_string(a) < std::to_string(b); });
     EXPECT_EQ(numbers, listed) << result.standard_output;
     for (const auto& [number, verdict] : result.rows) {
       SCOPED_TRACE("test " + std::to_string(number));

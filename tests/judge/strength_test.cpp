@@ -36,14 +36,13 @@ TEST(JudgeStrength, NamesTheMutantsTheBundledTestSetLetsThrough) {
     SCOPED_TRACE(name);
     EXPECT_NE(measured.standard_output.find(name), std::string::npos) << measured.standard_output;
   }
-  // Tests 3 to 5 hold references the solver does not agree with; test 2
-  // rejects no mutant; test 1 rejects two of them.
-  EXPECT_NE(measured.standard_output.find("warning: test 3 rejects the solver itself"), std::string::npos)
+  // The bundled references are the solver's, so no test rejects the solver;
+  // test 2 rejects no mutant, and one mutant passes every test.
+  EXPECT_EQ(measured.standard_output.find("rejects the solver itself"), std::string::npos)
       << measured.standard_output;
   EXPECT_NE(measured.standard_output.find("\ntests that reject no mutant: 2\n"), std::string::npos)
       << measured.standard_output;
-  EXPECT_NE(measured.standard_output.find("\nmutants no test rejects: M1 earlier-of-equal-degrees, M2 "
-                                 "degrees-recomputed, M3 budget-inclusive, M6 unsigned-salaries\n"),
+  EXPECT_NE(measured.standard_output.find("\nmutants no test rejects: M6 unsigned-salaries\n"),
             std::string::npos)
       << measured.standard_output;
   EXPECT_NE(measured.standard_output.find("not counted: M7 names-cut-at-15 cannot be rejected"),

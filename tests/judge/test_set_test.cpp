@@ -1,5 +1,5 @@
-// The test-set layout and its one way of reading files: numbers of any
-// number of leading zeros, and files that are not regular files or are too
+// The test-set layout and its one way of reading files: free test names in
+// name order, problem directories, and files that are not regular files or are too
 // large named as faults by every command, never waited on or read without
 // bound.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,48 +29,79 @@ using testing_support::scratch_directory;
 const std::string valid_input = "60\r\n1\r\nSolo 50\r\n0 0\r\n";
 const std::string valid_reference = "1\r\nSolo 50\r\n50\r\n";
 
-TEST(TestNumber, ReadsDecimalNumbersWithAnyLeadingZeros) {
+TEST(TestName, TakesTheNamesTheFormatAllows) {
   struct row {
-    const char* name;
-    std::optional<int> number;
+    std::string name;
+    bool allowed;
   };
   const row rows[] = {
-      {"1.in", 1},
-      {"007.in", 7},
-      {"0000000001.in", 1},
-      {"00000000000000000000000012.in", 12},
-      {"0.in", 0},
-      {"000.in", 0},
-      {"999999999.in", 999999999},
-      {"1000000000.in", std::nullopt},
-      {"0001000000000.in", std::nullopt},
-      {".in", std::nullopt},
-      {"1a.in", std::nullopt},
-      {"+1.in", std::nullopt},
-      {"-1.in", std::nullopt},
-      {" 1.in", std::nullopt},
-      {"1.ans", std::nullopt},
-      {"1.in.ans", std::nullopt},
+      {"1", true},         {"007", true},     {"01-small", true}, {"sample-2", true},
+      {"big_03", true},    {"A.b", true},     {"Z9", true},       {std::string(251, 'a'), true},
+      {"", false},         {"-1", false},     {"_a", false},      {".hidden", false},
+      {"a b", false},      {"a/b", false},    {"ä", false},       {std::string(252, 'a'), false},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(judge::test_number(test.name, ".in"), test.number);
+    EXPECT_EQ(judge::is_test_name(test.name), test.allowed);
   }
 }
 
-TEST(ListTestSet, TakesALongZeroPaddedNameAsItsTestAndRefusesTwoNamesForOnePart) {
+// Names of the format's kind, in byte order; every other file named once in
+// a warning; the parts of a half test are its fault.
+TEST(ListTestSet, TakesFreeNamesInNameOrderAndWarnsOfEveryOtherFile) {
   scratch_directory set;
-  set.write("0000000001.in", valid_input);
-  set.write("1.ans", valid_reference);
+  for (const char* name : {"big_03", "sample-2", "01-small", "10", "2", "007", "7"}) {
+    set.write(std::string(name) + ".in", valid_input);
+    set.write(std::string(name) + ".ans", valid_reference);
+  }
+  set.write("only-input.in", valid_input);
+  set.write("4.IN", valid_input);
+  set.write("4.Ans", valid_reference);
+  set.write("notes.txt", "");
+  set.write("-x.in", valid_input);
+  set.write("01-small.desc", "what it tests");
+  set.write("testdata.yaml", "");
+  set.write(".hidden", "");
+  fs::create_directory(set.path() / "group");
   judge::test_set_listing listing = judge::list_test_set(set.path());
   ASSERT_EQ(listing.error, "");
-  ASSERT_EQ(listing.tests.size(), 1u);
-  EXPECT_EQ(listing.tests[0].number, 1);
+  EXPECT_FALSE(listing.problem);
+  std::vector<std::string> names;
+  for (const judge::test_case& test : listing.tests) names.push_back(test.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"007", "01-small", "10", "2", "7", "big_03",
+                                             "only-input", "sample-2"}));
+  for (std::size_t i = 0; i < listing.tests.size(); ++i)
+    EXPECT_EQ(listing.tests[i].number, static_cast<int>(i + 1));
+  EXPECT_EQ(listing.tests[6].fault, "no reference answer " + (set.path() / "only-input.ans").string());
   EXPECT_EQ(listing.tests[0].fault, "");
+  std::vector<std::string> warned;
+  for (const std::string& warning : listing.warnings)
+    warned.push_back(fs::path(warning.substr(0, warning.find(':'))).filename().string());
+  std::sort(warned.begin(), warned.end());
+  EXPECT_EQ(warned, (std::vector<std::string>{"-x.in", "4.Ans", "4.IN", "group", "notes.txt"}));
+}
 
-  set.write("01.in", valid_input);
-  listing = judge::list_test_set(set.path());
-  EXPECT_NE(listing.error.find("two files for test 1"), std::string::npos) << listing.error;
+// A problem directory lists its samples, then its secret tests.
+TEST(ListTestSet, TakesAProblemDirectorySamplesFirst) {
+  scratch_directory problem;
+  fs::create_directories(problem.path() / "data" / "sample");
+  fs::create_directories(problem.path() / "data" / "secret");
+  for (const char* name : {"data/secret/1", "data/secret/0-first", "data/sample/2"}) {
+    problem.write(std::string(name) + ".in", valid_input);
+    problem.write(std::string(name) + ".ans", valid_reference);
+  }
+  judge::test_set_listing listing = judge::list_test_set(problem.path());
+  ASSERT_EQ(listing.error, "");
+  EXPECT_TRUE(listing.problem);
+  std::vector<std::string> names;
+  for (const judge::test_case& test : listing.tests) names.push_back(test.group + " " + test.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"sample sample/2", "secret secret/0-first",
+                                             "secret secret/1"}));
+
+  fs::remove_all(problem.path() / "data" / "secret");
+  listing = judge::list_test_set(problem.path());
+  EXPECT_NE(listing.error.find("data/secret: no such directory"), std::string::npos)
+      << listing.error;
   EXPECT_TRUE(listing.tests.empty());
 }
 

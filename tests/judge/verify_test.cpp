@@ -1,7 +1,7 @@
 // `judge verify` as organisers run it: the real judge binary, the real
 // checker and real submissions, on the bundled problem and on small problems
 // made in scratch directories.
-#include "verify.h"
+#include "problem_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,14 @@ verify_result verify(const scratch_directory& scratch, std::vector<std::string> 
   result.output = run.standard_output;
   result.errors = run.standard_error;
   std::istringstream lines(result.output);
+  bool in_table = true;  // the matrix that follows repeats the labels
   for (std::string line; std::getline(lines, line);) {
+    in_table = in_table && !line.starts_with("verdict and CPU seconds");
     std::istringstream fields(line);
-    std::string label, expected, got;
-    if (fields >> label >> expected >> got && label.find('/') != std::string::npos)
+    std::string label, got;
+    if (in_table && fields >> label >> got && label.find('/') != std::string::npos)
       result.got[label] = got;
-    result.last_line = line;
+    if (!line.empty()) result.last_line = line;
   }
   return result;
 }
@@ -77,11 +79,12 @@ void add_submission(const scratch_directory& scratch, const std::string& path,
     fs::permissions(scratch.path() / path, fs::perms::owner_exec, fs::perm_options::add);
 }
 
-// Shell text that writes the accepted answer to the worked example.
+// Shell text that writes the accepted answer to the worked example on
+// standard output, as verify runs submissions by default.
 const std::string writes_the_answer =
-    "printf '3\\r\\nAsh 10\\r\\nCedar 25\\r\\nFir 30\\r\\n65\\r\\n' > korlane.out\n";
+    "printf '3\\r\\nAsh 10\\r\\nCedar 25\\r\\nFir 30\\r\\n65\\r\\n'\n";
 const std::string writes_a_conflict =
-    "printf '3\\r\\nAsh 10\\r\\nBirch 25\\r\\nCedar 25\\r\\n60\\r\\n' > korlane.out\n";
+    "printf '3\\r\\nAsh 10\\r\\nBirch 25\\r\\nCedar 25\\r\\n60\\r\\n'\n";
 const std::string spins = "while :; do :; done\n";
 // A test number the script can tell: the harness passes none, so the script
 // counts its own runs in a file beside the problem.
@@ -99,12 +102,15 @@ TEST(Verify, TheBundledProblemPasses) {
       {"accepted/greedy.cpp", "AC"},
       {"accepted/greedy.py", "AC"},
       {"wrong_answer/ignores_conflicts.c", "WA"},
-      {"time_limit_exceeded/spins.sh", "TLE"},
+      {"time_limit_exceeded/spins.py", "TLE"},
       {"run_time_error/reads_past_the_roster.py", "RTE"},
   };
   EXPECT_EQ(result.got, expected) << result.output;
-  EXPECT_NE(result.output.find("proposed time limit: "), std::string::npos) << result.output;
-  EXPECT_EQ(result.last_line, "5 submissions: each got its expected verdict");
+  // The slowest time of a submission that may not time out, twice, rounded
+  // up to the format's default resolution of 1 s.
+  EXPECT_NE(result.output.find("proposed time limit: 1 s ("), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.last_line, "5 submissions: each got its expected verdicts");
 }
 
 std::string bytes_of(const fs::path& file) {
@@ -147,57 +153,223 @@ TEST(Verify, AWrongSubmissionUnderAcceptedFailsNamingIt) {
       std::string::npos)
       << result.output;
   EXPECT_EQ(result.last_line,
-            "5 submissions: 1 did not get the expected verdict: accepted/ignores_conflicts.c (WA)");
+            "5 submissions: 1 did not get the expected verdicts: accepted/ignores_conflicts.c (WA)");
 }
 
-// The verdict of a submission is that of its first test not AC, and each
-// directory accepts the verdicts documented for it.
-TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
+// Every test is judged and every verdict held against the folder's rules:
+// nothing a later test got is hidden by an earlier one.
+TEST(Verify, EveryTestIsHeldAgainstTheFoldersRules) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
-  std::string counter = (scratch.path() / "ran-").string();
+  int counters = 0;
+  auto first_then = [&](const std::string& first, const std::string& second) {
+    return on_test((scratch.path() / ("ran-" + std::to_string(++counters))).string(), first,
+                   second);
+  };
   struct submission_row {
     std::string path;
     std::string script;
     std::string got;
+    bool as_expected;
   };
-  std::vector<submission_row> rows = {
-      {"accepted/both.sh", "#!/bin/sh\n" + writes_the_answer, "AC"},
-      {"wrong_answer/conflict_then_spins.sh", on_test(counter + "1", writes_a_conflict, spins),
-       "WA"},
-      {"wrong_answer/malformed_number.sh", "#!/bin/sh\nprintf '3x\\r\\n' > korlane.out\n", "PE"},
-      {"wrong_answer/no_answer_file.sh", "#!/bin/sh\n", "PE"},
-      {"time_limit_exceeded/spins_then_conflict.sh",
-       on_test(counter + "2", spins, writes_a_conflict), "TLE"},
-      {"run_time_error/accepted_then_exit_3.sh",
-       on_test(counter + "3", writes_the_answer, "exit 3\n"), "RTE"},
+  const std::vector<submission_row> rows = {
+      {"accepted/both.sh", "#!/bin/sh\n" + writes_the_answer, "AC", true},
+      {"accepted/wrong_on_the_second.sh", first_then(writes_the_answer, writes_a_conflict), "WA",
+       false},
+      {"wrong_answer/conflict_then_accepted.sh", first_then(writes_a_conflict, writes_the_answer),
+       "WA", true},
+      {"wrong_answer/conflict_then_spins.sh", first_then(writes_a_conflict, spins), "WA,TLE", false},
+      {"wrong_answer/malformed_number.sh", "#!/bin/sh\nprintf '3x\\r\\n'\n", "PE", true},
+      // Nothing on standard output is an empty answer: count 0.
+      {"wrong_answer/no_output.sh", "#!/bin/sh\n", "WA", true},
+      {"wrong_answer/accepted.sh", "#!/bin/sh\n" + writes_the_answer, "AC", false},
+      {"time_limit_exceeded/spins_then_conflict.sh", first_then(spins, writes_a_conflict),
+       "TLE,WA", false},
+      {"time_limit_exceeded/accepted_then_spins.sh", first_then(writes_the_answer, spins), "TLE",
+       true},
+      {"run_time_error/accepted_then_exit_3.sh", first_then(writes_the_answer, "exit 3\n"), "RTE",
+       true},
+      {"rejected/conflict_then_exit_3.sh", first_then(writes_a_conflict, "exit 3\n"), "WA,RTE",
+       true},
+      {"rejected/accepted.sh", "#!/bin/sh\n" + writes_the_answer, "AC", false},
+      {"brute_force/accepted_then_spins.sh", first_then(writes_the_answer, spins), "TLE", true},
+      {"brute_force/conflict.sh", "#!/bin/sh\n" + writes_a_conflict, "WA", false},
   };
   for (const submission_row& row : rows)
     add_submission(scratch, "problem/submissions/" + row.path, row.script);
 
   verify_result result = verify(scratch, {problem.string(), "--time-limit", "0.3", "-j", "1"});
-  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
   for (const submission_row& row : rows) {
     SCOPED_TRACE(row.path);
     EXPECT_EQ(result.got[row.path], row.got) << result.output;
+    std::size_t line = result.output.find("\n" + row.path + " ");
+    ASSERT_NE(line, std::string::npos) << result.output;
+    std::string text = result.output.substr(line + 1, result.output.find('\n', line + 1) - line);
+    EXPECT_EQ(text.find("NOT AS EXPECTED") == std::string::npos, row.as_expected) << text;
   }
+  // The reasons name the test and the rule.
+  EXPECT_NE(result.output.find("NOT AS EXPECTED: secret/2: TLE, which the folder wrong_answer "
+                               "does not permit (it permits AC, WA)"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("NOT AS EXPECTED: no test got WA, which the folder wrong_answer "
+                               "requires"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.last_line.find("wrong_answer/conflict_then_spins.sh (WA,TLE)"),
+            std::string::npos)
+      << result.last_line;
 }
 
-// With --stdio the submissions read the problem input on standard input and
-// write the answer to standard output, as today's judges run them.
-TEST(Verify, StdioRunsSubmissionsOnTheirStandardStreams) {
+// The matrix shows each submission's verdict and time on each test.
+TEST(Verify, ShowsTheVerdictOfEachSubmissionOnEachTest) {
   scratch_directory scratch;
   fs::path problem = make_problem(scratch);
-  std::string answer_text = writes_the_answer.substr(0, writes_the_answer.find(" > korlane.out"));
-  add_submission(scratch, "problem/submissions/accepted/stdio.sh",
-                 "#!/bin/sh\ngrep -q '^Oak 40' || exit 3\n" + answer_text + "\n");
-  add_submission(scratch, "problem/submissions/wrong_answer/files.sh",
-                 "#!/bin/sh\n" + writes_the_answer);
-  verify_result result = verify(scratch, {problem.string(), "--stdio"});
+  add_submission(scratch, "problem/submissions/accepted/both.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "problem/submissions/wrong_answer/second.sh",
+                 on_test((scratch.path() / "ran").string(), writes_the_answer, writes_a_conflict));
+  verify_result result = verify(scratch, {problem.string(), "-j", "1"});
   EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-  EXPECT_EQ(result.got["accepted/stdio.sh"], "AC") << result.output;
-  // Nothing on standard output is an empty answer: count 0.
-  EXPECT_EQ(result.got["wrong_answer/files.sh"], "WA") << result.output;
+  std::size_t matrix = result.output.find("verdict and CPU seconds of each submission on each test:\n"
+                                          "submission              secret/1  secret/2\n"
+                                          "accepted/both.sh        AC 0.");
+  ASSERT_NE(matrix, std::string::npos) << result.output;
+  std::size_t row = result.output.find("\nwrong_answer/second.sh  AC 0.", matrix);
+  ASSERT_NE(row, std::string::npos) << result.output;
+  EXPECT_EQ(result.output.substr(row + 35, 3), "WA ") << result.output;
+}
+
+// submissions.yaml replaces a folder's default, adds folders and patterns,
+// and says which submissions set the time limit.
+TEST(Verify, ReadsSubmissionsYaml) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  add_submission(scratch, "problem/submissions/accepted/both.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "problem/submissions/accepted/conflict.sh",
+                 "#!/bin/sh\n" + writes_a_conflict);
+  add_submission(scratch, "problem/submissions/slow_or_right/sleeps.sh",
+                 "#!/bin/sh\nwhile :; do :; done\n");
+  add_submission(scratch, "problem/submissions/slow_or_right/fine.sh",
+                 "#!/bin/sh\n" + writes_the_answer);
+  scratch.write("problem/submissions/submissions.yaml",
+                "# the organiser's expectations\n"
+                "accepted/conflict.sh:\n"
+                "  permitted: [AC, WA]\n"
+                "  required: [WA]\n"
+                "slow_or_right:\n"
+                "  permitted: [AC, TLE]\n"
+                "  use_for_time_limit: false\n"
+                "slow_or_right/fine.sh:\n"
+                "  language: shell\n");
+  verify_result result = verify(scratch, {problem.string(), "--time-limit", "0.3"});
+  // accepted/conflict.sh is still under accepted/'s rule: AC only.
+  EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+  EXPECT_NE(result.output.find("accepted/conflict.sh"), std::string::npos);
+  EXPECT_NE(result.last_line.find("1 did not get the expected verdicts: accepted/conflict.sh (WA)"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.errors.find("\"language\" of \"slow_or_right/fine.sh\" is not checked"),
+            std::string::npos)
+      << result.errors;
+
+  // With the folder's rule replaced, it passes.
+  scratch.write("problem/submissions/submissions.yaml",
+                "accepted:\n"
+                "  permitted:\n"
+                "    - AC\n"
+                "    - WA\n"
+                "slow_or_right:\n"
+                "  permitted: [AC, TLE]\n");
+  result = verify(scratch, {problem.string(), "--time-limit", "0.3"});
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+
+  scratch.write("problem/submissions/submissions.yaml", "accepted:\n  permitted: [AC, OK]\n");
+  result = verify(scratch, {problem.string()});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_NE(result.errors.find("submissions.yaml: line 2: not a verdict of AC, WA, TLE and RTE"),
+            std::string::npos)
+      << result.errors;
+}
+
+// problem.yaml's limits: its time limit is the run's, and the proposal is
+// a multiple of its resolution, times its multiplier.
+TEST(Verify, ProposesATimeLimitByTheProblemsMargins) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  add_submission(scratch, "problem/submissions/accepted/both.sh", "#!/bin/sh\n" + writes_the_answer);
+  add_submission(scratch, "problem/submissions/time_limit_exceeded/spins.sh", "#!/bin/sh\n" + spins);
+  scratch.write("problem/problem.yaml",
+                "name: x\n"
+                "limits:\n"
+                "  time_limit: 0.4\n"
+                "  time_resolution: 0.2\n"
+                "  time_multipliers:\n"
+                "    ac_to_time_limit: 3\n"
+                "    time_limit_to_tle: 2\n");
+  verify_result result = verify(scratch, {problem.string()});
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_NE(result.output.find("proposed time limit: 0.2 s (accepted/both.sh took "),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("times ac_to_time_limit 3, rounded up to a multiple of "
+                               "time_resolution 0.2 s)\n"
+                               "problem.yaml's time limit 0.4 s is at least that\n"
+                               "time_limit_exceeded/spins.sh must run longer than 0.4 s (the "
+                               "limit times time_limit_to_tle 2): "),
+            std::string::npos)
+      << result.output;
+  // The run's limit was problem.yaml's.
+  EXPECT_NE(result.output.find("spins.sh  TLE        0.4"), std::string::npos) << result.output;
+}
+
+// The submissions read the problem input on standard input and write the
+// answer to standard output, as the systems the package goes to run them
+// (--stdio says so too); with --files they use korlane.in and korlane.out.
+TEST(Verify, RunsSubmissionsOnTheirStandardStreamsUnlessFiles) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  add_submission(scratch, "problem/submissions/accepted/stdio.sh",
+                 "#!/bin/sh\ngrep -q '^Oak 40' || exit 3\n" + writes_the_answer);
+  add_submission(scratch, "problem/submissions/wrong_answer/files.sh",
+                 "#!/bin/sh\ngrep -q '^Oak 40' korlane.in || exit 3\n" +
+                     writes_the_answer.substr(0, writes_the_answer.size() - 1) +
+                     " > korlane.out\n");
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{}, {"--stdio"}}) {
+    verify_result result = verify(scratch, options.empty() ? std::vector{problem.string()}
+                                                           : std::vector{problem.string(), options[0]});
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    EXPECT_EQ(result.got["accepted/stdio.sh"], "AC") << result.output;
+    EXPECT_EQ(result.got["wrong_answer/files.sh"], "WA") << result.output;
+  }
+  verify_result result = verify(scratch, {problem.string(), "--files"});
+  EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
+  EXPECT_EQ(result.got["accepted/stdio.sh"], "RTE") << result.output;  // nothing on its input
+  EXPECT_EQ(result.got["wrong_answer/files.sh"], "AC") << result.output;
+  EXPECT_EQ(verify(scratch, {problem.string(), "--files", "--stdio"}).exit_status, 2);
+}
+
+// Judges' data with a fault is found before any submission runs.
+TEST(Verify, LintsTheJudgesDataFirst) {
+  scratch_directory scratch;
+  fs::path problem = make_problem(scratch);
+  add_submission(scratch, "problem/submissions/accepted/both.sh", "#!/bin/sh\n" + writes_the_answer);
+  scratch.write("problem/data/secret/2.ans", "3\nAsh 10\nCedar 25\nFir 30\n65\n");
+  verify_result result = verify(scratch, {problem.string()});
+  EXPECT_EQ(result.exit_status, 2) << result.output;
+  EXPECT_NE(result.errors.find((problem / "data/secret/2.ans").string() +
+                               ":1: line ends with LF alone, not CR LF"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.output, "");
+  result = verify(scratch, {problem.string(), "--allow-lint-faults"});
+  EXPECT_NE(result.errors.find("judge verify: warning: "), std::string::npos) << result.errors;
+  // The checker reads the reference with LF as no reference at all; the row
+  // says whose files are at fault.
+  EXPECT_EQ(result.got["accepted/both.sh"], "WA") << result.output;
+  EXPECT_NE(result.output.find("(but the judges' files have layout faults: "), std::string::npos)
+      << result.output;
 }
 
 TEST(Verify, ASubmissionThatCannotRunIsACompileError) {
@@ -258,15 +430,16 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
            {"no tests",
             {no_tests.string()},
             "judge verify: " + (no_tests / "data" / "secret").string() +
-                ": no tests (<n>.in with <n>.ans)\n"},
+                ": no tests (<name>.in with <name>.ans)\n"},
            {"no submissions",
             {no_submissions.string()},
             "judge verify: " + (no_submissions / "submissions").string() + ": no such directory\n"},
            {"no checker", {problem.string(), "--checker", "/nonexistent/checker"}, ""},
            {"a folder of no verdict", {odd_folder.string()},
             "judge verify: " + (odd_folder / "submissions" / "slow").string() +
-                ": submissions/ may hold only the folders accepted, wrong_answer, "
-                "time_limit_exceeded and run_time_error\n"},
+                ": has no expected verdict: submissions/ holds the folders accepted, "
+                "wrong_answer, time_limit_exceeded, run_time_error, rejected, brute_force and "
+                "those submissions.yaml names\n"},
        }) {
     SCOPED_TRACE(row.name);
     verify_result result = verify(scratch, row.arguments);
@@ -286,21 +459,22 @@ TEST(Verify, HelpExplainsTheLayoutAndExitsWith0) {
     EXPECT_NE(result.output.find(part), std::string::npos) << part;
 }
 
-TEST(Verify, ProposedTimeLimitIsTwiceTheSlowestRoundedUpToATenth) {
+TEST(ProblemLimits, ATimeIsRoundedUpToAWholeMultipleOfTheResolution) {
   struct limit_row {
-    double slowest;
-    long tenths;
+    double seconds, resolution, rounded;
   };
-  for (const limit_row& row : std::vector<limit_row>{{0, 1},
-                                                     {0.001, 1},
-                                                     {0.05, 1},
-                                                     {0.051, 2},
-                                                     {0.3, 6},
-                                                     {0.349, 7},
-                                                     {1.25, 25},
-                                                     {1.251, 26}}) {
-    SCOPED_TRACE(row.slowest);
-    EXPECT_EQ(judge::proposed_time_limit_tenths(row.slowest), row.tenths);
+  for (const limit_row& row : std::vector<limit_row>{{0, 1, 1},
+                                                     {0.42, 1, 1},
+                                                     {1, 1, 1},
+                                                     {1.001, 1, 2},
+                                                     {0.05, 0.1, 0.1},
+                                                     {0.051, 0.1, 0.1},
+                                                     {0.3, 0.1, 0.3},
+                                                     {0.349, 0.1, 0.4},
+                                                     {0.5, 0.2, 0.6},
+                                                     {2.5, 0.5, 2.5}}) {
+    SCOPED_TRACE(std::to_string(row.seconds) + " by " + std::to_string(row.resolution));
+    EXPECT_DOUBLE_EQ(judge::round_up_to_resolution(row.seconds, row.resolution), row.rounded);
   }
 }
 

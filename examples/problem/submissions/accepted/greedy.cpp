@@ -1,19 +1,19 @@
 // The greedy choice of the task, in C++: the eligible employee with the
 // fewest conflicts (the later of equals) is taken again and again and its
 // neighbours become ineligible; the chosen are listed cheapest first (the
-// earlier of equals) while the running total is below the budget. Writes
-// korlane.out in the checker's layout.
+// earlier of equals) while the running total is below the budget. Reads the
+// problem input on standard input and writes the answer on standard output,
+// in the checker's layout.
 #include <algorithm>
-#include <fstream>
+#include <iostream>
 #include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
 
 int main() {
-  std::ifstream in("korlane.in", std::ios::binary);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; std::getline(std::cin, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
@@ -61,8 +61,7 @@ int main() {
     total += salaries[i];
   }
 
-  std::ofstream out("korlane.out", std::ios::binary);
-  out << listed.size() << "\r\n";
-  for (const std::string& line : listed) out << line << "\r\n";
-  out << total << "\r\n";
+  std::cout << listed.size() << "\r\n";
+  for (const std::string& line : listed) std::cout << line << "\r\n";
+  std::cout << total << "\r\n";
 }

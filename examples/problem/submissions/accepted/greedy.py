@@ -2,10 +2,12 @@
 # Chooses as the task asks: again and again the eligible employee with the
 # fewest conflicts (the later of equals) is taken and its neighbours become
 # ineligible; then the chosen are listed cheapest first (the earlier of
-# equals) while the running total is below the budget. Reads korlane.in and
-# writes korlane.out in the checker's layout: the number of listed lines,
-# "name salary" lines, the total.
-lines = open("korlane.in", "rb").read().decode("latin-1").split("\r\n")
+# equals) while the running total is below the budget. Reads the problem input
+# on standard input and writes the answer on standard output in the checker's
+# layout: the number of listed lines, "name salary" lines, the total.
+import sys
+
+lines = sys.stdin.buffer.read().decode("latin-1").split("\r\n")
 budget = int(lines[0].split()[0])
 size = int(lines[1].split()[0])
 names, salaries = [], []
@@ -41,5 +43,5 @@ for i in sorted(range(size), key=lambda i: (salaries[i], i)):
         listed.append(f"{names[i]} {salaries[i]}")
         total += salaries[i]
 
-with open("korlane.out", "w", newline="") as out:
-    out.write("".join(line + "\r\n" for line in [str(len(listed)), *listed, str(total)]))
+text = "".join(line + "\r\n" for line in [str(len(listed)), *listed, str(total)])
+sys.stdout.buffer.write(text.encode("latin-1"))

@@ -1,15 +1,15 @@
 /* Lists the cheapest employees while the running total is below the budget,
    forgetting the conflict pairs: on the worked example it lists Birch beside
-   Ash, who conflict. */
+   Ash, who conflict. Reads standard input, writes standard output. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 int main(void) {
-  FILE *in = fopen("korlane.in", "rb");
+  FILE *in = stdin;
   long budget;
   int size;
-  if (!in || fscanf(in, "%ld %d", &budget, &size) != 2) return 1;
+  if (fscanf(in, "%ld %d", &budget, &size) != 2) return 1;
   char names[100][64];
   long salaries[100];
   int listed[100], done[100] = {0}, count = 0;
@@ -24,7 +24,7 @@ int main(void) {
     listed[count++] = cheapest;
     total += salaries[cheapest];
   }
-  FILE *out = fopen("korlane.out", "wb");
+  FILE *out = stdout;
   fprintf(out, "%d\r\n", count);
   for (int i = 0; i < count; ++i) fprintf(out, "%s %ld\r\n", names[listed[i]], salaries[listed[i]]);
   fprintf(out, "%ld\r\n", total);
