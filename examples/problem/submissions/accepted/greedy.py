@@ -5,23 +5,48 @@
 # equals) while the running total is below the budget. Reads the problem input
 # on standard input and writes the answer on standard output in the checker's
 # layout: the number of listed lines, "name salary" lines, the total.
+import re
 import sys
 
-lines = sys.stdin.buffer.read().decode("latin-1").split("\r\n")
-budget = int(lines[0].split()[0])
-size = int(lines[1].split()[0])
+
+def tokens(line):
+    """The numbers' tokens of a line: runs of bytes above 32."""
+    return [token for token in re.split(rb"[\x00-\x20]+", line) if token]
+
+
+def number(token):
+    """A number token: an optional sign, then decimal digits or $ and
+    hexadecimal digits (32 bits, two's complement)."""
+    sign = -1 if token[:1] == b"-" else 1
+    digits = token[1:] if token[:1] in (b"-", b"+") else token
+    if digits[:1] == b"$":
+        value = int(digits[1:], 16)
+        value = value - (1 << 32) if value >= 1 << 31 else value
+    else:
+        value = int(digits)
+    return sign * value
+
+
+def low_16_bits(value):
+    value &= 0xFFFF
+    return value - 0x10000 if value >= 0x8000 else value
+
+
+lines = sys.stdin.buffer.read().split(b"\r\n")
+budget = number(tokens(lines[0])[0])
+size = number(tokens(lines[1])[0])
 names, salaries = [], []
 for line in lines[2:2 + size]:
-    name, rest = line.split(" ", 1)
+    name, rest = line.split(b" ", 1)
     names.append(name)
-    salaries.append(int(rest.split()[0]))
+    salaries.append(low_16_bits(number(tokens(rest)[0])))
 
 neighbours = [[] for _ in range(size)]
 for line in lines[2 + size:]:
-    numbers = line.split()
-    if len(numbers) < 2 or numbers[:2] == ["0", "0"]:
+    numbers = [number(token) for token in tokens(line)[:2]]
+    if len(numbers) < 2 or numbers[0] == 0:
         break
-    a, b = int(numbers[0]) - 1, int(numbers[1]) - 1
+    a, b = numbers[0] - 1, numbers[1] - 1
     neighbours[a].append(b)
     neighbours[b].append(a)
 
@@ -40,8 +65,8 @@ for _ in range(size - 1):
 listed, total = [], 0
 for i in sorted(range(size), key=lambda i: (salaries[i], i)):
     if eligible[i] and total < budget:
-        listed.append(f"{names[i]} {salaries[i]}")
+        listed.append(names[i] + b" " + str(salaries[i]).encode())
         total += salaries[i]
 
-text = "".join(line + "\r\n" for line in [str(len(listed)), *listed, str(total)])
-sys.stdout.buffer.write(text.encode("latin-1"))
+answer = [str(len(listed)).encode(), *listed, str(total).encode()]
+sys.stdout.buffer.write(b"".join(line + b"\r\n" for line in answer))
