@@ -5,11 +5,33 @@
 // problem input on standard input and writes the answer on standard output,
 // in the checker's layout.
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
+
+// The number tokens of text: runs of bytes above 32, each an optional sign,
+// then decimal digits or $ and hexadecimal digits (32 bits, two's complement).
+std::vector<long> numbers(const std::string& text) {
+  std::vector<long> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && static_cast<unsigned char>(text[at]) <= 32) ++at;
+    std::size_t start = at;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) > 32) ++at;
+    if (at == start) break;
+    std::string token = text.substr(start, at - start);
+    long sign = token[0] == '-' ? -1 : 1;
+    if (token[0] == '-' || token[0] == '+') token.erase(0, 1);
+    long value = token[0] == '$'
+                     ? static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                           std::stoul(token.substr(1), nullptr, 16)))
+                     : std::stol(token);
+    found.push_back(sign * value);
+  }
+  return found;
+}
 
 int main() {
   std::vector<std::string> lines;
@@ -17,22 +39,23 @@ int main() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
-  long budget = std::stol(lines.at(0));
-  int size = std::stoi(lines.at(1));
+  long budget = numbers(lines.at(0)).at(0);
+  int size = static_cast<int>(numbers(lines.at(1)).at(0));
   std::vector<std::string> names;
   std::vector<long> salaries;
   for (int i = 0; i < size; ++i) {
     const std::string& line = lines.at(2 + i);
     std::size_t space = line.find(' ');
     names.push_back(line.substr(0, space));
-    salaries.push_back(std::stol(line.substr(space + 1)));
+    // A salary is kept as its low 16 bits.
+    salaries.push_back(static_cast<std::int16_t>(numbers(line.substr(space + 1)).at(0)));
   }
 
   std::vector<std::vector<int>> neighbours(size);
   for (std::size_t i = 2 + size; i < lines.size(); ++i) {
-    std::istringstream pair(lines[i]);
-    int a = 0, b = 0;
-    if (!(pair >> a >> b) || (a == 0 && b == 0)) break;
+    std::vector<long> pair = numbers(lines[i]);
+    if (pair.size() < 2 || pair[0] == 0) break;
+    int a = static_cast<int>(pair[0]), b = static_cast<int>(pair[1]);
     neighbours[a - 1].push_back(b - 1);
     neighbours[b - 1].push_back(a - 1);
   }
