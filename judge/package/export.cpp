@@ -353,61 +353,54 @@ int fail(const std::string& message) {
   return not_written;
 }
 
-}  // namespace
-
-int export_command(const std::vector<std::string>& arguments) {
-  export_options options = parse(arguments);
-  if (options.help) {
-    std::cout << help;
-    return 0;
-  }
-  if (!options.error.empty()) return usage(options.error);
-  fs::path package_path = options.package.lexically_normal();
-  if (package_path.filename().empty()) package_path = package_path.parent_path();
-  std::string problem = check_values(options, package_path.filename().string());
-  if (!problem.empty()) return usage(problem);
+// The reason OUTDIR and the archive cannot be written to, or "".
+std::string destination_problem(const export_options& options) {
   std::error_code failure;
-  bool existed = fs::exists(options.package, failure);
-  if (existed && !(fs::is_directory(options.package) && fs::is_empty(options.package)))
-    return usage(options.package.string() + " exists and is not an empty directory");
+  if (fs::exists(options.package, failure) &&
+      !(fs::is_directory(options.package) && fs::is_empty(options.package)))
+    return options.package.string() + " exists and is not an empty directory";
   if (options.zip && !options.overwrite && fs::exists(fs::symlink_status(*options.zip, failure)))
-    return usage(options.zip->string() + " exists (give --overwrite to replace it)");
+    return options.zip->string() + " exists (give --overwrite to replace it)";
+  return "";
+}
 
-  // Where the checker judges the references, made before any work.
-  scratch_space scratch;
-  if (!scratch.error().empty()) {
-    std::cerr << "judge export: " << scratch.error() << '\n';
-    return usage_error;
-  }
-  test_set_listing listing = list_test_set(options.test_set);
-  if (!listing.error.empty()) return fail(listing.error);
-  print_warnings(listing, "export");
-  const std::vector<test_case>* tests = &listing.tests;
-  if (tests->empty()) return fail(options.test_set.string() + " holds no tests");
+// Why the listed tests cannot make a package, or "": a fault of a test's
+// files (exit 1), or --samples naming what is not there (a usage error).
+struct listing_problem {
+  std::string message;
+  bool usage = false;
+};
+
+listing_problem check_listing(const export_options& options, const test_set_listing& listing) {
+  if (!listing.error.empty()) return {listing.error};
+  if (listing.tests.empty()) return {options.test_set.string() + " holds no tests"};
   if (listing.problem && !options.samples.empty())
-    return usage("--samples is for a test set; a problem directory's samples are its data/sample");
+    return {"--samples is for a test set; a problem directory's samples are its data/sample", true};
   std::set<std::string> names;
-  for (const test_case& test : *tests) {
-    if (!test.fault.empty()) return fail("test " + test.name + ": " + test.fault);
+  for (const test_case& test : listing.tests) {
+    if (!test.fault.empty()) return {"test " + test.name + ": " + test.fault};
     names.insert(test.name);
   }
   for (const std::string& sample : options.samples) {
     if (!names.count(sample))
-      return usage("--samples names test " + sample + ", which " + options.test_set.string() +
-                   " does not hold");
+      return {"--samples names test " + sample + ", which " + options.test_set.string() +
+                  " does not hold",
+              true};
   }
-  // A problem directory brings its own submissions.
-  std::error_code no_submissions;
-  if (listing.problem && !options.submissions &&
-      fs::is_directory(options.test_set / "submissions", no_submissions))
-    options.submissions = options.test_set;
+  return {};
+}
+
+// Every file of the package: problem.yaml, the tests, the validators and the
+// submissions; samples counts the tests in data/sample.
+package_builder build_package(const export_options& options, const test_set_listing& listing,
+                              std::size_t& samples) {
   bool legacy = options.format == package_format::legacy;
   package_builder package;
   package.add("problem.yaml", problem_yaml(options.metadata, options.format));
   if (legacy && options.metadata.time_limit)
     package.add(".timelimit", yaml_seconds(*options.metadata.time_limit) + "\n");
-  std::size_t samples = 0;
-  for (const test_case& test : *tests) {
+  samples = 0;
+  for (const test_case& test : listing.tests) {
     // Each test keeps its name; the systems run tests in name order too.
     std::string group = listing.problem ? test.group
                         : options.samples.count(test.name) ? "sample"
@@ -430,41 +423,90 @@ int export_command(const std::vector<std::string>& arguments) {
   package.add_validator("input_validators/korlane", "korlane_input_validator.cpp",
                         package_files::input_validator_source);
   if (options.submissions) package.add_submissions(*options.submissions, options.format);
-  if (!package.error().empty()) return fail(package.error());
-  for (const std::string& warning : package.warnings())
-    std::cerr << "judge export: warning: " << warning << '\n';
-  // Every file of the test set is known to be a regular file by now. Judges'
-  // data with layout faults (LF line ends, a broken roster) would be judged
-  // so in every system the package goes to: it stops the export unless the
-  // organiser says it is meant.
+  return package;
+}
+
+// Judges' data with layout faults (LF line ends, a broken roster) would be
+// judged so in every system the package goes to: it stops the export unless
+// the organiser says it is meant. A reference the checker does not accept as
+// its own answer would make every correct submission fail there: a warning.
+// The reason the export stops, or "".
+std::string check_judges_data(const export_options& options, const scratch_space& scratch) {
   test_set_lint lint = lint_test_set(options.test_set);
   const char* kind = options.allow_lint_faults ? "judge export: warning: " : "judge export: ";
   for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
   if (lint.fault_count > 0 && !options.allow_lint_faults)
-    return fail("the judges' data has " + std::to_string(lint.fault_count) +
-                (lint.fault_count == 1 ? " fault" : " faults") +
-                "; nothing written (judge lint --fix-line-ends DIR writes copies with CR LF "
-                "line ends; --allow-lint-faults exports them as they are)");
-  // A reference the checker does not accept as its own answer would make
-  // every correct submission fail in the judging system.
+    return "the judges' data has " + std::to_string(lint.fault_count) +
+           (lint.fault_count == 1 ? " fault" : " faults") +
+           "; nothing written (judge lint --fix-line-ends DIR writes copies with CR LF "
+           "line ends; --allow-lint-faults exports them as they are)";
   reference_check references = check_references(options.test_set, default_checker_path(), scratch);
   for (const lint_fault& warning : references.warnings)
     std::cerr << "judge export: " << describe(warning) << '\n';
   if (!references.error.empty())
     std::cerr << "judge export: warning: the references were not judged: " << references.error
               << '\n';
+  return "";
+}
 
+// Writes the package's directory and archive; on a failure nothing
+// half-written is left: the directory was empty or did not exist.
+std::string write_package(const export_options& options, const package_builder& package) {
+  std::error_code failure;
+  bool existed = fs::exists(options.package, failure);
   std::string error = write_directory(options.package, package.files());
   if (error.empty() && options.zip) error = write_zip(*options.zip, package.files());
   if (!error.empty()) {
-    // Nothing half-written is left: the directory was empty or did not exist.
     if (!existed) fs::remove_all(options.package, failure);
     for (const fs::directory_entry& entry : fs::directory_iterator(options.package, failure))
       fs::remove_all(entry.path(), failure);
-    return fail(error);
   }
-  std::cout << "judge export: wrote " << options.package.string() << " with " << tests->size()
-            << (tests->size() == 1 ? " test" : " tests");
+  return error;
+}
+
+}  // namespace
+
+int export_command(const std::vector<std::string>& arguments) {
+  export_options options = parse(arguments);
+  if (options.help) {
+    std::cout << help;
+    return 0;
+  }
+  if (!options.error.empty()) return usage(options.error);
+  fs::path package_path = options.package.lexically_normal();
+  if (package_path.filename().empty()) package_path = package_path.parent_path();
+  if (std::string problem = check_values(options, package_path.filename().string());
+      !problem.empty())
+    return usage(problem);
+  if (std::string problem = destination_problem(options); !problem.empty()) return usage(problem);
+
+  // Where the checker judges the references, made before any work.
+  scratch_space scratch;
+  if (!scratch.error().empty()) {
+    std::cerr << "judge export: " << scratch.error() << '\n';
+    return usage_error;
+  }
+  test_set_listing listing = list_test_set(options.test_set);
+  if (listing.error.empty()) print_warnings(listing, "export");
+  if (listing_problem problem = check_listing(options, listing); !problem.message.empty())
+    return problem.usage ? usage(problem.message) : fail(problem.message);
+  // A problem directory brings its own submissions.
+  std::error_code no_submissions;
+  if (listing.problem && !options.submissions &&
+      fs::is_directory(options.test_set / "submissions", no_submissions))
+    options.submissions = options.test_set;
+
+  std::size_t samples = 0;
+  package_builder package = build_package(options, listing, samples);
+  if (!package.error().empty()) return fail(package.error());
+  for (const std::string& warning : package.warnings())
+    std::cerr << "judge export: warning: " << warning << '\n';
+  if (std::string stop = check_judges_data(options, scratch); !stop.empty()) return fail(stop);
+  if (std::string error = write_package(options, package); !error.empty()) return fail(error);
+
+  std::size_t tests = listing.tests.size();
+  std::cout << "judge export: wrote " << options.package.string() << " with " << tests
+            << (tests == 1 ? " test" : " tests");
   if (samples > 0) std::cout << " (" << samples << (samples == 1 ? " sample)" : " samples)");
   if (options.zip) std::cout << " and " << options.zip->string();
   std::cout << '\n';
