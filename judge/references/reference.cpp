@@ -301,42 +301,14 @@ struct planned_reference {
   bool replaces = false;   // the target holds another reference
 };
 
-}  // namespace
-
-int reference_command(const std::vector<std::string>& arguments) {
-  reference_options options = parse(arguments);
-  if (options.help) {
-    std::cout << usage << '\n' << help;
-    return 0;
-  }
-  if (!options.error.empty()) {
-    std::cerr << "judge reference: " << options.error << " (see judge reference --help)\n";
-    return 2;
-  }
-  if (options.solver.empty()) options.solver = default_solver_path();
-  test_set_listing listing = list_test_set(options.test_set);
-  if (!listing.error.empty()) {
-    std::cerr << "judge reference: " << listing.error << '\n';
-    return 2;
-  }
-  print_warnings(listing, "reference");
-  // Where a test's reference goes: beside its input, or into DIR, a
-  // problem's tests in DIR/sample and DIR/secret.
-  auto destination_of = [&](const test_case& test) {
-    return options.in_place ? test.problem_input.parent_path() : *options.out / test.group;
-  };
-
-  // The solver's directories, in the run's one scratch space: removed at
-  // the end, and on a signal too.
-  scratch_space space;
-  if (!space.error().empty()) {
-    std::cerr << "judge reference: " << space.error() << '\n';
-    return 2;
-  }
-  const fs::path& scratch = space.path();
-
+// The plans of every test of listing, each with the solver run in a
+// directory of scratch; refused counts the tests that cannot have one (each
+// named on standard error). Stops early when a stop is requested.
+std::vector<planned_reference> plan_references(const reference_options& options,
+                                               const test_set_listing& listing,
+                                               const fs::path& scratch, int& refused) {
   std::vector<planned_reference> planned;
-  int refused = 0;
+  refused = 0;
   for (const test_case& test : listing.tests) {
     if (stop_requested()) break;
     if (test.problem_input.empty()) continue;
@@ -356,8 +328,11 @@ int reference_command(const std::vector<std::string>& arguments) {
     planned_reference plan;
     plan.number = test.number;
     plan.text = made.text;
-    fs::path stem = test.problem_input.filename().replace_extension(".ans");
-    plan.target = destination_of(test) / stem;
+    // Beside its input, or into DIR, a problem's tests in DIR/sample and
+    // DIR/secret.
+    fs::path directory =
+        options.in_place ? test.problem_input.parent_path() : *options.out / test.group;
+    plan.target = directory / test.problem_input.filename().replace_extension(".ans");
     std::error_code failure;
     if (fs::exists(fs::symlink_status(plan.target, failure))) {
       test_file existing = read_test_file(plan.target);
@@ -374,9 +349,62 @@ int reference_command(const std::vector<std::string>& arguments) {
     }
     planned.push_back(plan);
   }
+  return planned;
+}
+
+// Writes every planned reference, its folders made first; the error, or "".
+std::string write_references(const std::vector<planned_reference>& planned) {
+  std::error_code failure;
+  for (const planned_reference& plan : planned) {
+    fs::create_directories(plan.target.parent_path(), failure);
+    if (failure)
+      return "cannot make " + plan.target.parent_path().string() + ": " + failure.message();
+  }
+  for (const planned_reference& plan : planned) {
+    if (plan.unchanged) {
+      std::cout << plan.target.string() << ": unchanged\n";
+      continue;
+    }
+    if (plan.replaces) fs::remove(plan.target, failure);
+    if (std::string error = write_file(plan.target, plan.text); !error.empty()) return error;
+    std::cout << plan.target.string() << (plan.replaces ? ": replaced\n" : ": written\n");
+  }
+  return "";
+}
+
+}  // namespace
+
+int reference_command(const std::vector<std::string>& arguments) {
+  reference_options options = parse(arguments);
+  if (options.help) {
+    std::cout << usage << '\n' << help;
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::cerr << "judge reference: " << options.error << " (see judge reference --help)\n";
+    return 2;
+  }
+  if (options.solver.empty()) options.solver = default_solver_path();
+  test_set_listing listing = list_test_set(options.test_set);
+  if (!listing.error.empty()) {
+    std::cerr << "judge reference: " << listing.error << '\n';
+    return 2;
+  }
+  print_warnings(listing, "reference");
+
+  // The solver's directories, in the run's one scratch space: removed at
+  // the end, and on a signal too.
+  scratch_space space;
+  if (!space.error().empty()) {
+    std::cerr << "judge reference: " << space.error() << '\n';
+    return 2;
+  }
+  int refused = 0;
+  std::vector<planned_reference> planned = plan_references(options, listing, space.path(), refused);
   space.remove();
   if (stop_requested()) return 130;
 
+  // Nothing is written unless every test has its reference.
   if (refused > 0) {
     std::cerr << "judge reference: " << refused << (refused == 1 ? " test" : " tests")
               << " refused; nothing written\n";
@@ -386,27 +414,9 @@ int reference_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge reference: " << options.test_set.string() << " holds no problem input\n";
     return 1;
   }
-  std::error_code failure;
-  for (const planned_reference& plan : planned) {
-    fs::create_directories(plan.target.parent_path(), failure);
-    if (failure) {
-      std::cerr << "judge reference: cannot make " << plan.target.parent_path().string() << ": "
-                << failure.message() << '\n';
-      return 1;
-    }
-  }
-  for (const planned_reference& plan : planned) {
-    if (plan.unchanged) {
-      std::cout << plan.target.string() << ": unchanged\n";
-      continue;
-    }
-    if (plan.replaces) fs::remove(plan.target, failure);
-    std::string write_error = write_file(plan.target, plan.text);
-    if (!write_error.empty()) {
-      std::cerr << "judge reference: " << write_error << '\n';
-      return 1;
-    }
-    std::cout << plan.target.string() << (plan.replaces ? ": replaced\n" : ": written\n");
+  if (std::string error = write_references(planned); !error.empty()) {
+    std::cerr << "judge reference: " << error << '\n';
+    return 1;
   }
   return 0;
 }
