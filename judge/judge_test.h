@@ -29,6 +29,9 @@ struct test_settings {
   // The problem input on standard input and standard output taken as the
   // answer, instead of korlane.in and korlane.out (which stay there too).
   bool stdio = false;
+  // The sandbox each worker runs the program in (sandbox.h); none: the
+  // program runs as process.h alone runs it.
+  std::optional<sandbox_config> sandbox;
 };
 
 // Judges one test, whose files read_test_files gave, in directories, which

@@ -54,6 +54,9 @@ struct test_set_run {
   // The layout faults of the files of the tests judged (lint.h), in test
   // order: each test's files are linted from the bytes it was judged with.
   test_set_lint lint;
+  // Lines for standard error about how the run was made: no sandbox, no
+  // cgroup, fewer jobs than asked for.
+  std::vector<std::string> warnings;
 };
 
 // Judges every test of options.test_set as `judge run` does, options.jobs at

@@ -20,6 +20,7 @@
 #include "report.h"
 #include "run.h"
 #include "run_options.h"
+#include "sandbox.h"
 #include "scratch.h"
 #include "test_set.h"
 #include "verdict.h"
@@ -193,7 +194,8 @@ struct prepared_program {
 
 // The command that runs the submission, after compiling it into
 // build_directory when it is a C or C++ source.
-prepared_program prepare(const submission& entry, const fs::path& build_directory) {
+prepared_program prepare(const submission& entry, const fs::path& build_directory,
+                         sandbox_mode mode) {
   prepared_program prepared;
   std::string extension = entry.file.extension().string();
   fs::path program = build_directory / entry.file.stem();
@@ -217,7 +219,18 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   fs::create_directories(build_directory, failure);
   process_limits limits;
   limits.wall = std::chrono::seconds(300);
-  process_result compiled = run_process(compile, build_directory, limits);
+  limits.cpu = std::chrono::seconds(60);
+  // Compiled in a sandbox of its own whose box is the build directory.
+  sandbox_config config{{fs::absolute(entry.file, failure)}, {}, build_directory, 64, std::uint64_t{1} << 30};
+  std::optional<sandbox> box;
+  if (mode != sandbox_mode::off) box.emplace(config);
+  if (mode == sandbox_mode::on && !box->error().empty()) {
+    prepared.error = "cannot compile in a sandbox: " + box->error();
+    return prepared;
+  }
+  process_streams streams;
+  streams.box = box && box->error().empty() ? &*box : nullptr;
+  process_result compiled = run_process(compile, build_directory, limits, streams);
   if (compiled.ending == process_ending::failed_to_start) {
     prepared.error = "cannot start " + compile[0] + ": " + compiled.start_error;
   } else if (compiled.ending != process_ending::exited || compiled.exit_status != 0) {
@@ -267,7 +280,7 @@ submission_outcome judge_submission(const submission& entry, const std::vector<t
     outcome.error = "cannot make a scratch directory " + scratch.string() + ": " + failure.message();
     return outcome;
   }
-  prepared_program program = prepare(entry, scratch / "build");
+  prepared_program program = prepare(entry, fs::absolute(scratch / "build"), options.run.sandbox);
   if (!program.error.empty()) {
     outcome.got = "CE";
     outcome.note = program.error;

@@ -175,7 +175,9 @@ TEST(Verify, TheVerdictIsThatOfTheFirstTestNotAccepted) {
   for (const submission_row& row : rows)
     add_submission(scratch, "problem/submissions/" + row.path, row.script);
 
-  verify_result result = verify(scratch, {problem.string(), "--time-limit", "0.3", "-j", "1"});
+  // The submissions count their runs in a file outside their box.
+  verify_result result = verify(
+      scratch, {problem.string(), "--time-limit", "0.3", "-j", "1", "--sandbox", "off"});
   EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
   for (const submission_row& row : rows) {
     SCOPED_TRACE(row.path);
