@@ -34,14 +34,6 @@ std::optional<std::string> own_group(const std::string& key) {
   return std::nullopt;
 }
 
-bool write_text(const std::string& path, const std::string& text) {
-  int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (file < 0) return false;
-  bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(file);
-  return written;
-}
-
 std::string read_from(int file) {
   char text[4096];
   ssize_t got = pread(file, text, sizeof text - 1, 0);
@@ -68,6 +60,14 @@ int open_counter(const std::string& path, int flags = O_RDONLY) {
 
 }  // namespace
 
+bool write_control_file(const std::string& path, const std::string& text) {
+  int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(file);
+  return written;
+}
+
 std::unique_ptr<control_group> control_group::make(std::string& why_not) {
   static std::atomic<unsigned> made{0};
   std::string name = "judge-" + std::to_string(getpid()) + "-" + std::to_string(made++) + "-" +
@@ -84,7 +84,7 @@ std::unique_ptr<control_group> control_group::make(std::string& why_not) {
       return nullptr;
     }
     std::string parent = root + *own;
-    write_text(parent + "/cgroup.subtree_control", "+memory +pids");
+    write_control_file(parent + "/cgroup.subtree_control", "+memory +pids");
     std::string directory = parent + "/" + name;
     if (mkdir(directory.c_str(), 0755) != 0) {
       why_not = "cannot make a cgroup in " + parent + ": " + std::strerror(errno);
@@ -100,7 +100,7 @@ std::unique_ptr<control_group> control_group::make(std::string& why_not) {
     group->events_ = open_counter(directory + "/memory.events");
     group->peak_ = open_counter(directory + "/memory.peak", O_RDWR);
     group->current_ = open_counter(directory + "/memory.current");
-    write_text(directory + "/memory.swap.max", "0");
+    write_control_file(directory + "/memory.swap.max", "0");
     return group;
   }
   // The hybrid layout: one group in each of the v1 hierarchies.
@@ -142,23 +142,23 @@ bool control_group::set_limits(std::optional<std::uint64_t> memory_bytes, unsign
   std::string memory = memory_bytes ? std::to_string(*memory_bytes) : unified_ ? "max" : "-1";
   std::string count = std::to_string(processes);
   if (unified_) {
-    return write_text(directories_[0] + "/memory.max", memory) &&
-           write_text(directories_[0] + "/pids.max", count);
+    return write_control_file(directories_[0] + "/memory.max", memory) &&
+           write_control_file(directories_[0] + "/pids.max", count);
   }
   // memsw cannot be set below the memory limit, nor the memory limit above
   // memsw: the order depends on the direction; its file is absent without swap.
   std::string memsw = directories_[0] + "/memory.memsw.limit_in_bytes";
   bool has_memsw = access(memsw.c_str(), F_OK) == 0;
-  if (has_memsw) write_text(memsw, "-1");
-  bool set = write_text(directories_[0] + "/memory.limit_in_bytes", memory);
-  if (has_memsw) set = write_text(memsw, memory) && set;
-  return set && write_text(directories_[1] + "/pids.max", count);
+  if (has_memsw) write_control_file(memsw, "-1");
+  bool set = write_control_file(directories_[0] + "/memory.limit_in_bytes", memory);
+  if (has_memsw) set = write_control_file(memsw, memory) && set;
+  return set && write_control_file(directories_[1] + "/pids.max", count);
 }
 
 bool control_group::add(pid_t process) {
   std::string number = std::to_string(process);
   for (const std::string& directory : directories_) {
-    if (!write_text(directory + "/cgroup.procs", number)) return false;
+    if (!write_control_file(directory + "/cgroup.procs", number)) return false;
   }
   return true;
 }

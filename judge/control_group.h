@@ -31,6 +31,10 @@
 
 namespace judge {
 
+// Writes text to a file of the kernel's (a cgroup's, a process's map in
+// /proc) in one write, as such files are read; false when it cannot.
+bool write_control_file(const std::string& path, const std::string& text);
+
 class control_group {
  public:
   // A new group, or nullptr with the reason in why_not.

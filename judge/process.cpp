@@ -442,7 +442,8 @@ process_result run_process(const std::vector<std::string>& command,
     // The init's status is the box's; the program's comes from the init.
     result.sandboxed = true;
     int exec_error = 0;
-    int program_status = box->program_status(exec_error);
+    result.peak_memory_bytes = 0;
+    int program_status = box->program_status(exec_error, result.peak_memory_bytes);
     if (exec_error != 0) plan.failure = exec_error;
     if (program_status >= 0) status = program_status;
     if (group != nullptr) {

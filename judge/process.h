@@ -25,7 +25,9 @@
 //   exceeded; RLIMIT_CPU is set a second above it as a backstop for every
 //   process of the group;
 // - memory: the address space of every process is capped (RLIMIT_AS), so an
-//   allocation beyond the limit fails inside the program;
+//   allocation beyond the limit fails inside the program; in a sandbox with
+//   a cgroup, the resident memory of the whole tree is limited instead, and
+//   CPU time is the whole tree's;
 // - file size: no file written may grow beyond it (RLIMIT_FSIZE); a write
 //   past it ends the program with SIGXFSZ. It bounds a standard output
 //   written to a file as well.

@@ -18,12 +18,14 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 extern char** environ;
 
@@ -57,6 +59,7 @@ struct start_request {
 struct init_report {
   char kind;  // 'e': the program could not be started; 's': how it ended
   int value;  // errno, or a wait status
+  long peak_kib = 0;  // with 's': the largest peak resident memory reaped
 };
 
 // Sends bytes with up to four descriptors; false when it could not.
@@ -107,14 +110,6 @@ ssize_t receive_with(int socket, void* bytes, std::size_t size, int* descriptors
     count += std::min<std::size_t>(here, 4 - count);
   }
   return got <= 0 ? -1 : got;
-}
-
-bool write_text(const std::string& path, const std::string& text) {
-  int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (file < 0) return false;
-  bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(file);
-  return written;
 }
 
 void close_descriptor(int& descriptor) {
@@ -191,11 +186,13 @@ void bring_loopback_up() {
   close(socket_descriptor);
 }
 
-// The program's side of a test, in the init's new process: limits, streams,
-// directory, no capability, then exec. Reports an exec failure on channel.
+// The program's side of a test, in the init's new process, which shares the
+// init's memory until it execs (vfork): limits, streams, directory, no
+// capability, then exec; plain system calls only. Reports an exec failure
+// on channel.
 [[noreturn]] void start_test_program(const start_request& request, char* const* argv,
-                                     const int* streams, int channel, const char* box,
-                                     uid_t user) {
+                                     char* const* environment, const int* streams, int channel,
+                                     const char* box, uid_t user) {
   auto limit = [](int resource, std::uint64_t value) {
     rlimit set{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
     setrlimit(resource, &set);
@@ -233,24 +230,37 @@ void bring_loopback_up() {
   sigemptyset(&signals);
   sigprocmask(SIG_SETMASK, &signals, nullptr);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
-  std::string home = std::string("HOME=") + box;
-  std::string temporary = std::string("TMPDIR=") + box;
-  std::string path = std::string("PATH=") + sandbox_path;
-  char* environment[] = {path.data(), home.data(),
-                         temporary.data(), const_cast<char*>("LANG=C.UTF-8"),
-                         nullptr};
   if (directory_error == 0) execve(argv[0], argv, environment);
   init_report report{'e', directory_error != 0 ? directory_error : errno};
   write(channel, &report, sizeof report);
   _exit(127);
 }
 
-// The init of a test: pid 1 of its namespace. Waits for the harness's word
+// The init of a test: pid 1 of its namespace, in the keeper's memory (so
+// that starting it copies nothing) on a stack of its own, while the keeper
+// waits for the next request; plain system calls only. Waits for the harness's word
 // (the init is in the cgroup by then), mounts the namespace's /proc, starts
 // the program, reaps every process of the namespace, and once the program
 // has ended kills the rest and reports how the program ended.
-[[noreturn]] void run_init(const start_request& request, char* const* argv, const int* streams,
-                           int channel, const char* box, uid_t user) {
+// What a test's init reads: the keeper's, left alone until the next
+// request, which comes only once the init has ended.
+struct init_plan {
+  start_request request{};
+  std::vector<char*> argv;
+  char* const* environment = nullptr;
+  int streams[4] = {-1, -1, -1, -1};  // standard input, output, error; the channel
+  const char* box = nullptr;
+  uid_t user = 0;
+};
+
+[[noreturn]] void run_init(const init_plan& plan) {
+  const start_request& request = plan.request;
+  char* const* argv = plan.argv.data();
+  char* const* environment = plan.environment;
+  const int* streams = plan.streams;
+  int channel = plan.streams[3];
+  const char* box = plan.box;
+  uid_t user = plan.user;
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   char word = 0;
@@ -260,8 +270,8 @@ void bring_loopback_up() {
     write(channel, &report, sizeof report);
     _exit(1);
   }
-  pid_t program = fork();
-  if (program == 0) start_test_program(request, argv, streams, channel, box, user);
+  pid_t program = vfork();
+  if (program == 0) start_test_program(request, argv, environment, streams, channel, box, user);
   for (int i = 0; i < 3; ++i) close(streams[i]);
   int program_status = -1;
   if (program < 0) {
@@ -269,17 +279,20 @@ void bring_loopback_up() {
     write(channel, &report, sizeof report);
     _exit(1);
   }
+  long peak_kib = 0;
   while (true) {
     int status = 0;
-    pid_t reaped = waitpid(-1, &status, __WALL);
+    rusage usage{};
+    pid_t reaped = wait4(-1, &status, __WALL, &usage);
     if (reaped < 0 && errno == EINTR) continue;
     if (reaped < 0) break;
+    peak_kib = std::max(peak_kib, usage.ru_maxrss);
     if (reaped == program) {
       program_status = status;
       kill(-1, SIGKILL);  // every other process of the namespace
     }
   }
-  init_report report{'s', program_status};
+  init_report report{'s', program_status, peak_kib};
   write(channel, &report, sizeof report);
   _exit(0);
 }
@@ -464,43 +477,54 @@ int sandbox_keeper_command(int argc, char** argv) {
   ssize_t got = receive_with(socket, buffer.data(), buffer.size(), descriptors, count);
   if (got < 0) _exit(1);
   std::string box;
-  uid_t user = 0;
-  int box_descriptor = set_up_box(socket, buffer.substr(0, static_cast<std::size_t>(got)), box, user);
+  init_plan plan;
+  int box_descriptor =
+      set_up_box(socket, buffer.substr(0, static_cast<std::size_t>(got)), box, plan.user);
   char ready = 'k';
   if (!send_with(socket, &ready, 1, &box_descriptor, 1)) _exit(1);
   close(box_descriptor);
   std::uint64_t box_bytes = 0;
+  std::string home = "HOME=" + box, temporary = "TMPDIR=" + box;
+  std::string path = std::string("PATH=") + sandbox_path;
+  char* environment[] = {path.data(), home.data(), temporary.data(),
+                         const_cast<char*>("LANG=C.UTF-8"), nullptr};
+  plan.environment = environment;
+  plan.box = box.c_str();
+  plan.argv.reserve(1024);
+  constexpr std::size_t init_stack_bytes = 256 * 1024;
+  std::unique_ptr<char[]> init_stack(new char[init_stack_bytes]);
 
   // One request per test, until the harness closes its end.
   while (true) {
-    got = receive_with(socket, buffer.data(), buffer.size(), descriptors, count);
+    got = receive_with(socket, buffer.data(), buffer.size(), plan.streams, count);
     if (got < 0) _exit(0);
     if (count != 4 || static_cast<std::size_t>(got) < sizeof(start_request)) {
-      for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
+      for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
       int failure = -EINVAL;
       send_with(socket, &failure, sizeof failure, nullptr, 0);
       continue;
     }
-    start_request request{};
-    std::memcpy(&request, buffer.data(), sizeof request);
-    std::vector<char*> words;
-    for (std::size_t at = sizeof request; at < static_cast<std::size_t>(got) && words.size() < request.word_count;) {
-      words.push_back(buffer.data() + at);
+    std::memcpy(&plan.request, buffer.data(), sizeof plan.request);
+    plan.argv.clear();
+    for (std::size_t at = sizeof plan.request;
+         at < static_cast<std::size_t>(got) && plan.argv.size() + 1 < plan.argv.capacity() &&
+         plan.argv.size() < plan.request.word_count;) {
+      plan.argv.push_back(buffer.data() + at);
       at += std::strlen(buffer.data() + at) + 1;
     }
-    words.push_back(nullptr);
-    if (box == box_directory && request.box_bytes != box_bytes) {
-      std::string size = "size=" + std::to_string(request.box_bytes);
+    plan.argv.push_back(nullptr);
+    if (box == box_directory && plan.request.box_bytes != box_bytes) {
+      std::string size = "size=" + std::to_string(plan.request.box_bytes);
       if (mount(nullptr, box.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, size.c_str()) == 0) {
-        box_bytes = request.box_bytes;
+        box_bytes = plan.request.box_bytes;
       }
     }
-    clone_args arguments{};
-    arguments.flags = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_PARENT;
-    long init = syscall(SYS_clone3, &arguments, sizeof arguments);
-    if (init == 0) run_init(request, words.data(), descriptors, descriptors[3], box.c_str(), user);
-    int reply = init > 0 ? static_cast<int>(init) : -errno;
-    for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
+    int flags = CLONE_VM | CLONE_PARENT | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC;
+    int init = clone(
+        [](void* argument) -> int { run_init(*static_cast<const init_plan*>(argument)); },
+        init_stack.get() + init_stack_bytes, flags, &plan);
+    int reply = init > 0 ? init : -errno;
+    for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
     send_with(socket, &reply, sizeof reply, nullptr, 0);
   }
 }
@@ -514,7 +538,8 @@ sandbox::sandbox(const sandbox_config& config)
   user_ = user;
 
   group_ = control_group::make(why_no_group_);
-  if (group_ && !group_->set_limits(config.memory_bytes, config.process_limit)) {
+  // The keeper and the init are in the group too.
+  if (group_ && !group_->set_limits(config.memory_bytes, config.process_limit + 2)) {
     why_no_group_ = "the cgroup refuses its limits";
     group_.reset();
   }
@@ -570,8 +595,8 @@ sandbox::sandbox(const sandbox_config& config)
                                 : "0 " + std::to_string(user) + " 1\n";
     std::string groups = as_root ? "0 0 1\n1 " + std::to_string(group_id) + " 1\n"
                                  : "0 " + std::to_string(group_id) + " 1\n";
-    bool mapped = (as_root || write_text(process + "/setgroups", "deny")) &&
-                  write_text(process + "/uid_map", users) && write_text(process + "/gid_map", groups);
+    bool mapped = (as_root || write_control_file(process + "/setgroups", "deny")) &&
+                  write_control_file(process + "/uid_map", users) && write_control_file(process + "/gid_map", groups);
     if (!mapped) {
       error_ = std::string("cannot map the box's user: ") + std::strerror(errno);
       return;
@@ -581,6 +606,15 @@ sandbox::sandbox(const sandbox_config& config)
     got = receive_with(keeper_socket_, reply, sizeof reply, descriptors, count);
   }
   if (got == 1 && reply[0] == 'k' && count == 1) {
+    // The keeper joins the cgroup once, set up, so that every init is born
+    // in it: moving a process into a cgroup costs each test a wait for the
+    // kernel's readers (milliseconds), starting one there costs nothing.
+    // What the keeper holds was charged before it joined; only what it uses
+    // from now on counts, and it waits while a test runs.
+    if (group_ && !group_->add(keeper_)) {
+      why_no_group_ = std::string("cannot move the keeper into its cgroup: ") + std::strerror(errno);
+      group_.reset();
+    }
     box_ = descriptors[0];
     box_path_ = config.writable ? *config.writable : fs::path(box_directory);
     writable_ = config.writable.has_value();
@@ -648,31 +682,24 @@ pid_t sandbox::start(const sandbox_start& what, std::string& error) {
   }
   pid_t init = reply;
   setpgid(init, init);
-  if (group_) {
-    group_->start_test();
-    if (!group_->add(init)) {
-      error = std::string("cannot move the program into its cgroup: ") + std::strerror(errno);
-      kill(init, SIGKILL);
-      close(channel[0]);
-      while (waitpid(init, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      return -1;
-    }
-  }
+  if (group_) group_->start_test();
   char go = 'g';
   write(channel[0], &go, 1);
   test_channel_ = channel[0];
   return init;
 }
 
-int sandbox::program_status(int& exec_error) {
+int sandbox::program_status(int& exec_error, std::uint64_t& peak_memory_bytes) {
   exec_error = 0;
   int status = -1;
   init_report report{};
   while (test_channel_ >= 0 &&
          recv(test_channel_, &report, sizeof report, MSG_DONTWAIT) == sizeof report) {
     if (report.kind == 'e') exec_error = report.value;
-    if (report.kind == 's') status = report.value;
+    if (report.kind == 's') {
+      status = report.value;
+      peak_memory_bytes = static_cast<std::uint64_t>(report.peak_kib) * 1024;
+    }
   }
   close_descriptor(test_channel_);
   return status;

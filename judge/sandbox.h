@@ -120,14 +120,16 @@ class sandbox {
 
   // Starts a test's program: the init's process id (a child of the caller's
   // process, in a process group of its own), or -1 with the reason in
-  // error. The init is in the cgroup and its program started when this
-  // returns.
+  // error. The init is in the cgroup, born there, and its program started
+  // when this returns.
   pid_t start(const sandbox_start& what, std::string& error);
 
   // After the init was reaped: how the program ended (a wait status), or -1
   // when the init was killed first; exec_error is set when the program
-  // could not be started.
-  int program_status(int& exec_error);
+  // could not be started, peak_memory_bytes to the largest peak resident
+  // memory of the processes the init reaped (the init itself shares the
+  // keeper's memory, which is no part of the program's).
+  int program_status(int& exec_error, std::uint64_t& peak_memory_bytes);
 
  private:
   std::string error_;
