@@ -190,7 +190,12 @@ void bring_loopback_up() {
 // init's memory until it execs (vfork): limits, streams, directory, no
 // capability, then exec; plain system calls only. Reports an exec failure
 // on channel.
-[[noreturn]] void start_test_program(const start_request& request, char* const* argv,
+// The init and the program's start run on stacks of the keeper's making,
+// where the address sanitizer's bookkeeping of the thread's stack does not
+// hold: they are left out of it.
+#define JUDGE_OWN_STACK __attribute__((no_sanitize("address")))
+
+JUDGE_OWN_STACK [[noreturn]] void start_test_program(const start_request& request, char* const* argv,
                                      char* const* environment, const int* streams, int channel,
                                      const char* box, uid_t user) {
   auto limit = [](int resource, std::uint64_t value) {
@@ -251,16 +256,18 @@ struct init_plan {
   int streams[4] = {-1, -1, -1, -1};  // standard input, output, error; the channel
   const char* box = nullptr;
   uid_t user = 0;
+  char* program_stack = nullptr;  // its top: the program's start, until it execs
 };
 
-[[noreturn]] void run_init(const init_plan& plan) {
-  const start_request& request = plan.request;
-  char* const* argv = plan.argv.data();
-  char* const* environment = plan.environment;
+JUDGE_OWN_STACK int start_program_child(void* argument) {
+  const init_plan& plan = *static_cast<const init_plan*>(argument);
+  start_test_program(plan.request, plan.argv.data(), plan.environment, plan.streams,
+                     plan.streams[3], plan.box, plan.user);
+}
+
+JUDGE_OWN_STACK [[noreturn]] void run_init(const init_plan& plan) {
   const int* streams = plan.streams;
   int channel = plan.streams[3];
-  const char* box = plan.box;
-  uid_t user = plan.user;
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   char word = 0;
@@ -270,8 +277,10 @@ struct init_plan {
     write(channel, &report, sizeof report);
     _exit(1);
   }
-  pid_t program = vfork();
-  if (program == 0) start_test_program(request, argv, environment, streams, channel, box, user);
+  // Started as the harness starts a program (process_start.h): sharing the
+  // init's memory, the init waiting until it has exec'd.
+  pid_t program = clone(start_program_child, plan.program_stack, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                        const_cast<init_plan*>(&plan));
   for (int i = 0; i < 3; ++i) close(streams[i]);
   int program_status = -1;
   if (program < 0) {
@@ -464,6 +473,8 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   return box_descriptor;
 }
 
+JUDGE_OWN_STACK int init_main(void* argument) { run_init(*static_cast<const init_plan*>(argument)); }
+
 }  // namespace
 
 int sandbox_keeper_command(int argc, char** argv) {
@@ -493,6 +504,8 @@ int sandbox_keeper_command(int argc, char** argv) {
   plan.argv.reserve(1024);
   constexpr std::size_t init_stack_bytes = 256 * 1024;
   std::unique_ptr<char[]> init_stack(new char[init_stack_bytes]);
+  std::unique_ptr<char[]> program_stack(new char[init_stack_bytes]);
+  plan.program_stack = program_stack.get() + init_stack_bytes;
 
   // One request per test, until the harness closes its end.
   while (true) {
@@ -520,9 +533,7 @@ int sandbox_keeper_command(int argc, char** argv) {
       }
     }
     int flags = CLONE_VM | CLONE_PARENT | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC;
-    int init = clone(
-        [](void* argument) -> int { run_init(*static_cast<const init_plan*>(argument)); },
-        init_stack.get() + init_stack_bytes, flags, &plan);
+    int init = clone(init_main, init_stack.get() + init_stack_bytes, flags, &plan);
     int reply = init > 0 ? init : -errno;
     for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
     send_with(socket, &reply, sizeof reply, nullptr, 0);
