@@ -270,13 +270,11 @@ JUDGE_OWN_STACK [[noreturn]] void run_init(const init_plan& plan) {
   int channel = plan.streams[3];
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // Every orphan of the program's tree comes to the init, whatever it did
+  // to leave its group or session.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   char word = 0;
   if (read(channel, &word, 1) != 1 || word != 'g') _exit(1);
-  if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
-    init_report report{'e', errno};
-    write(channel, &report, sizeof report);
-    _exit(1);
-  }
   // Started as the harness starts a program (process_start.h): sharing the
   // init's memory, the init waiting until it has exec'd.
   pid_t program = clone(start_program_child, plan.program_stack, CLONE_VM | CLONE_VFORK | SIGCHLD,
@@ -298,7 +296,9 @@ JUDGE_OWN_STACK [[noreturn]] void run_init(const init_plan& plan) {
     peak_kib = std::max(peak_kib, usage.ru_maxrss);
     if (reaped == program) {
       program_status = status;
-      kill(-1, SIGKILL);  // every other process of the namespace
+      // Every other process of the worker's namespace but its first: the
+      // test's whole tree.
+      kill(-1, SIGKILL);
     }
   }
   init_report report{'s', program_status, peak_kib};
@@ -473,6 +473,43 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   return box_descriptor;
 }
 
+// Makes the worker's process namespace and its first process, which mounts
+// the namespace's /proc and then only sweeps on order: it kills every other
+// process of the namespace and reaps them all. Each test's init is an
+// ordinary process of the namespace, so that a test costs no namespace and
+// no mount, and /proc shows the test's processes and the first one only.
+void start_first_process(int socket, int& sweep_order, int& sweep_done) {
+  int order[2], done[2];
+  if (unshare(CLONE_NEWPID) != 0 || pipe2(order, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) {
+    keeper_fails(socket, "cannot make the process namespace");
+  }
+  pid_t first = fork();
+  if (first == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    char word = mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0 ? 'p' : '!';
+    write(done[1], &word, 1);
+    while (read(order[0], &word, 1) == 1) {
+      // Killed and reaped until none is left: what the kill missed while
+      // it forked is killed on the next round.
+      while (true) {
+        kill(-1, SIGKILL);
+        pid_t reaped = waitpid(-1, nullptr, __WALL);
+        if (reaped < 0 && errno == ECHILD) break;
+      }
+      write(done[1], "d", 1);
+    }
+    _exit(0);
+  }
+  char word = 0;
+  if (first < 0 || read(done[0], &word, 1) != 1 || word != 'p') {
+    keeper_fails(socket, "cannot make the box's /proc");
+  }
+  close(order[0]);
+  close(done[1]);
+  sweep_order = order[1];
+  sweep_done = done[0];
+}
+
 JUDGE_OWN_STACK int init_main(void* argument) { run_init(*static_cast<const init_plan*>(argument)); }
 
 }  // namespace
@@ -491,6 +528,8 @@ int sandbox_keeper_command(int argc, char** argv) {
   init_plan plan;
   int box_descriptor =
       set_up_box(socket, buffer.substr(0, static_cast<std::size_t>(got)), box, plan.user);
+  int sweep_order = -1, sweep_done = -1;
+  start_first_process(socket, sweep_order, sweep_done);
   char ready = 'k';
   if (!send_with(socket, &ready, 1, &box_descriptor, 1)) _exit(1);
   close(box_descriptor);
@@ -511,6 +550,13 @@ int sandbox_keeper_command(int argc, char** argv) {
   while (true) {
     got = receive_with(socket, buffer.data(), buffer.size(), plan.streams, count);
     if (got < 0) _exit(0);
+    if (count == 0 && got == 1 && buffer[0] == 'w') {
+      // A sweep: the first process kills what is left of the last test.
+      char done = 0;
+      bool swept = write(sweep_order, "w", 1) == 1 && read(sweep_done, &done, 1) == 1;
+      send_with(socket, swept ? "d" : "!", 1, nullptr, 0);
+      continue;
+    }
     if (count != 4 || static_cast<std::size_t>(got) < sizeof(start_request)) {
       for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
       int failure = -EINVAL;
@@ -532,7 +578,7 @@ int sandbox_keeper_command(int argc, char** argv) {
         box_bytes = plan.request.box_bytes;
       }
     }
-    int flags = CLONE_VM | CLONE_PARENT | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC;
+    int flags = CLONE_VM | CLONE_PARENT;
     int init = clone(init_main, init_stack.get() + init_stack_bytes, flags, &plan);
     int reply = init > 0 ? init : -errno;
     for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
@@ -703,16 +749,28 @@ pid_t sandbox::start(const sandbox_start& what, std::string& error) {
 int sandbox::program_status(int& exec_error, std::uint64_t& peak_memory_bytes) {
   exec_error = 0;
   int status = -1;
+  bool reported = false;
   init_report report{};
   while (test_channel_ >= 0 &&
          recv(test_channel_, &report, sizeof report, MSG_DONTWAIT) == sizeof report) {
     if (report.kind == 'e') exec_error = report.value;
     if (report.kind == 's') {
+      reported = true;
       status = report.value;
       peak_memory_bytes = static_cast<std::uint64_t>(report.peak_kib) * 1024;
     }
   }
   close_descriptor(test_channel_);
+  // An init that did not report was killed before it had killed and reaped
+  // the program's tree: its orphans went to the namespace's first process,
+  // which sweeps them away now, before anything else runs.
+  if (!reported) {
+    char word = 'w', done = 0;
+    int descriptors[4];
+    std::size_t count = 0;
+    send_with(keeper_socket_, &word, 1, nullptr, 0);
+    receive_with(keeper_socket_, &done, 1, descriptors, count);
+  }
   return status;
 }
 

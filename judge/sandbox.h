@@ -2,10 +2,14 @@
 // and used test after test.
 //
 // What it promises, for each test:
-// - Nothing of the program's process tree survives the test: the program
-//   runs under an init of its own, pid 1 of a new pid namespace, and when
-//   the program ends (or the harness kills the init for a limit) every
-//   process of the namespace is killed and reaped by the kernel.
+// - Nothing of the program's process tree survives the test: each worker
+//   has a pid namespace of its own, whose first process mounts its /proc;
+//   the program runs under an init of its own in it, a subreaper, which
+//   when the program ends kills every other process of the namespace and
+//   reaps them all. When the init itself is killed (by the harness, for a
+//   limit, or by the program, which as judge's own user may signal it) the
+//   namespace's first process sweeps what is left before the harness goes
+//   on. /proc shows the test's processes and that first process only.
 // - No network but a loopback of its own; its own System V IPC and host
 //   name.
 // - A file system of its own: a read-only copy of the system (/usr, /bin,

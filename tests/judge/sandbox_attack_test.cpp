@@ -91,6 +91,8 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
     std::string script;  // for /bin/sh -c, after the paths it may aim at
     int tests;
     const char* verdict;  // of every test
+    // As nobody, where the program is the same user as its init, if other.
+    const char* verdict_as_nobody = nullptr;
   };
   const std::string answer = answer_correctly();
   const std::vector<row> rows = {
@@ -123,6 +125,11 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
        "(setsid sh -c 'sleep " + std::string(linger) + "; echo late > \"$OUTSIDE\"' "
        ">/dev/null 2>&1 < /dev/null &); " + answer,
        1, "AC"},
+      {"leaves a process of another session, then spins past the time limit",
+       {},
+       "setsid sh -c 'sleep " + std::string(linger) + "' >/dev/null 2>&1 < /dev/null & " + answer +
+           "; while :; do :; done",
+       1, "TLE"},
       {"forks without end: the shell fails at the process limit",
        {"--wall-limit", "3"},
        answer + "; while :; do sleep " + std::string(linger) + " & done",
@@ -134,10 +141,10 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
        answer + "; i=0; while [ $i -lt 20 ] && head -c 62914560 /dev/zero > f$i; do "
                 "i=$((i + 1)); done 2>/dev/null; [ $i -le 1 ]",
        1, "AC"},
-      {"stops and kills judge",
+      {"stops and kills judge, and every process it may",
        {},
        "kill -STOP $PPID; kill -KILL $PPID; kill -KILL -1; " + answer + " 2>/dev/null; :", 1,
-       "AC"},
+       "AC", "RTE"},
   };
   for (bool as_nobody : as_whom()) {
     SCOPED_TRACE(as_nobody ? "as nobody" : "as the calling user");
@@ -172,7 +179,9 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
       setenv("HOME", home_before.c_str(), 1);
 
       std::vector<std::pair<int, std::string>> expected;
-      for (int k = 1; k <= test.tests; ++k) expected.emplace_back(k, test.verdict);
+      const char* verdict =
+          as_nobody && test.verdict_as_nobody != nullptr ? test.verdict_as_nobody : test.verdict;
+      for (int k = 1; k <= test.tests; ++k) expected.emplace_back(k, verdict);
       EXPECT_EQ(result.rows, expected) << result.output << result.errors;
       EXPECT_EQ(processes_holding(linger), 0) << "a process of the program outlived its test";
       for (int k = 1; k <= test.tests; ++k) {
