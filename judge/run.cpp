@@ -110,6 +110,28 @@ sandbox_config program_sandbox(const run_options& options, const scratch_space& 
 
 }  // namespace
 
+std::string choose_sandbox(const run_options& options, const scratch_space& scratch,
+                           test_settings& settings, std::vector<std::string>& warnings) {
+  if (options.program.empty() || options.sandbox == sandbox_mode::off) return "";
+  // One sandbox made now tells whether the workers' can be had.
+  sandbox_config config = program_sandbox(options, scratch);
+  sandbox probe(config);
+  if (!probe.error().empty() && options.sandbox == sandbox_mode::on) {
+    return "no sandbox can be had (--sandbox on): " + probe.error();
+  }
+  if (!probe.error().empty()) {
+    warnings.push_back("judge run: warning: programs run without a sandbox: " + probe.error());
+    return "";
+  }
+  settings.sandbox = config;
+  if (probe.group() == nullptr) {
+    warnings.push_back(
+        "judge run: warning: the sandbox has no cgroup (" + probe.why_no_group() +
+        "): memory is limited per process (address space) and CPU time is what was reaped");
+  }
+  return "";
+}
+
 test_set_run judge_test_set(const run_options& options,
                             const std::function<void(const test_report&)>& on_row,
                             const std::function<void(std::size_t, std::size_t)>& on_progress) {
@@ -152,26 +174,8 @@ test_set_run judge_test_set(const run_options& options,
   if (options.memory_limit > 0) settings.limits.memory_bytes = options.memory_limit;
   settings.limits.file_bytes = options.output_limit;
   settings.stdio = options.stdio;
-  if (!options.program.empty() && options.sandbox != sandbox_mode::off) {
-    // One sandbox made now tells whether the workers' can be had.
-    sandbox_config config = program_sandbox(options, scratch);
-    sandbox probe(config);
-    if (!probe.error().empty() && options.sandbox == sandbox_mode::on) {
-      result.error = "no sandbox can be had (--sandbox on): " + probe.error();
-      return result;
-    }
-    if (!probe.error().empty()) {
-      result.warnings.push_back("judge run: warning: programs run without a sandbox: " +
-                                probe.error());
-    } else {
-      settings.sandbox = config;
-      if (probe.group() == nullptr) {
-        result.warnings.push_back(
-            "judge run: warning: the sandbox has no cgroup (" + probe.why_no_group() +
-            "): memory is limited per process (address space) and CPU time is what was reaped");
-      }
-    }
-  }
+  result.error = choose_sandbox(options, scratch, settings, result.warnings);
+  if (!result.error.empty()) return result;
   std::string jobs_note;
   unsigned jobs = fit_jobs(options.jobs, options.memory_limit, jobs_note);
   if (!jobs_note.empty()) result.warnings.push_back("judge run: " + jobs_note);
