@@ -46,11 +46,18 @@ int processes_holding(const std::string& word) {
   return count;
 }
 
-// Why the sandbox cannot be had for this user here, from judge itself;
-// empty when it can.
-std::string sandbox_missing(const arena& place) {
+// How the sandbox can be had for a user here, from judge itself.
+struct sandbox_here {
+  std::string missing;  // why there is none; empty when there is one
+  bool has_cgroup = false;
+};
+
+sandbox_here probe_sandbox(bool as_nobody) {
+  arena place(as_nobody);
+  place.add_tests(1);
   judge_run probe = place.run({"--sandbox", "on"}, answer_correctly());
-  return probe.exit_status == 2 ? probe.errors : "";
+  if (probe.exit_status == 2) return {probe.errors, false};
+  return {"", probe.errors.find("no cgroup") == std::string::npos};
 }
 
 // A listening TCP socket on the host's loopback; no program in a sandbox may
@@ -77,11 +84,22 @@ struct listener {
   }
 };
 
-// The users to attack as: the calling one, and nobody where root can.
-std::vector<bool> as_whom() {
+// The users to attack as, the calling one and nobody where root can, each
+// with its sandbox; one without a sandbox is skipped, saying why.
+std::vector<std::pair<bool, sandbox_here>> attackers() {
   std::vector<bool> users{false};
   if (geteuid() == 0 && can_run_as_nobody()) users.push_back(true);
-  return users;
+  std::vector<std::pair<bool, sandbox_here>> usable;
+  for (bool as_nobody : users) {
+    sandbox_here here = probe_sandbox(as_nobody);
+    if (here.missing.empty()) {
+      usable.emplace_back(as_nobody, here);
+    } else {
+      GTEST_LOG_(INFO) << "skipped, no sandbox here" << (as_nobody ? " for nobody: " : ": ")
+                       << here.missing;
+    }
+  }
+  return usable;
 }
 
 TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
@@ -149,16 +167,8 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
        "kill -STOP $PPID; kill -KILL $PPID; kill -KILL -1; " + answer + " 2>/dev/null; :", 1,
        "AC", "RTE"},
   };
-  for (bool as_nobody : as_whom()) {
+  for (const auto& [as_nobody, here] : attackers()) {
     SCOPED_TRACE(as_nobody ? "as nobody" : "as the calling user");
-    arena probe_place(as_nobody);
-    probe_place.add_tests(1);
-    std::string missing = sandbox_missing(probe_place);
-    if (!missing.empty()) {
-      GTEST_LOG_(INFO) << "skipped, no sandbox here" << (as_nobody ? " for nobody: " : ": ")
-                       << missing;
-      continue;
-    }
     for (const row& test : rows) {
       SCOPED_TRACE(test.name);
       arena place(as_nobody);
@@ -207,15 +217,10 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
 TEST(SandboxAttack, NoConnectionReachesTheHost) {
   listener host;
   ASSERT_NE(host.port, 0);
-  for (bool as_nobody : as_whom()) {
+  for (const auto& [as_nobody, here] : attackers()) {
     SCOPED_TRACE(as_nobody ? "as nobody" : "as the calling user");
     arena place(as_nobody);
     place.add_tests(1);
-    std::string missing = sandbox_missing(place);
-    if (!missing.empty()) {
-      GTEST_LOG_(INFO) << "skipped, no sandbox here: " << missing;
-      continue;
-    }
     judge_run result = place.run_judge(
         {place.set().string(), "--sandbox", "on", "--", LOAD_PROGRAM, "connect", std::to_string(host.port)});
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}}))
@@ -244,18 +249,9 @@ TEST(SandboxAttack, TimeAndMemoryAreTheWholeTreesAsTheJudgingSystemsCountThem) {
       {"16 threads", {"threads", "16"}, {"--memory-limit", "256"}, "AC", true},
       {"a 300 MB static array, 10 MB touched", {"static"}, {"--memory-limit", "256"}, "AC", true},
   };
-  for (bool as_nobody : as_whom()) {
+  for (const auto& [as_nobody, here] : attackers()) {
     SCOPED_TRACE(as_nobody ? "as nobody" : "as the calling user");
-    arena probe(as_nobody);
-    probe.add_tests(1);
-    std::string missing = sandbox_missing(probe);
-    if (!missing.empty()) {
-      GTEST_LOG_(INFO) << "skipped, no sandbox here: " << missing;
-      continue;
-    }
-    bool has_cgroup =
-        probe.run({"--sandbox", "on"}, answer_correctly()).errors.find("no cgroup") ==
-        std::string::npos;
+    bool has_cgroup = here.has_cgroup;
     for (const row& test : rows) {
       SCOPED_TRACE(test.name);
       if (test.needs_cgroup && !has_cgroup) {
