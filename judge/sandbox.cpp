@@ -195,7 +195,7 @@ void bring_loopback_up() {
 // hold: they are left out of it.
 #define JUDGE_OWN_STACK __attribute__((no_sanitize("address")))
 
-JUDGE_OWN_STACK [[noreturn]] void start_test_program(const start_request& request, char* const* argv,
+[[noreturn]] JUDGE_OWN_STACK void start_test_program(const start_request& request, char* const* argv,
                                      char* const* environment, const int* streams, int channel,
                                      const char* box, uid_t user) {
   auto limit = [](int resource, std::uint64_t value) {
@@ -265,7 +265,7 @@ JUDGE_OWN_STACK int start_program_child(void* argument) {
                      plan.streams[3], plan.box, plan.user);
 }
 
-JUDGE_OWN_STACK [[noreturn]] void run_init(const init_plan& plan) {
+[[noreturn]] JUDGE_OWN_STACK void run_init(const init_plan& plan) {
   const int* streams = plan.streams;
   int channel = plan.streams[3];
   setpgid(0, 0);
