@@ -10,8 +10,8 @@
 //   limit, or by the program, which as judge's own user may signal it) the
 //   namespace's first process sweeps what is left before the harness goes
 //   on. /proc shows the test's processes and that first process only.
-// - No network but a loopback of its own; its own System V IPC and host
-//   name.
+// - No network but a loopback of the worker's own; the worker's own System
+//   V IPC and host name.
 // - A file system of its own: a read-only copy of the system (/usr, /bin,
 //   /sbin, /lib*, /etc, /opt), a minimal /dev (null, zero, full, random,
 //   urandom), a /proc of its own pid namespace, and its box: a file system
