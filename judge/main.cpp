@@ -19,10 +19,12 @@
 #include "as_answer.h"
 #include "export.h"
 #include "generate.h"
+#include "harness_limits.h"
 #include "lint.h"
 #include "process.h"
 #include "reference.h"
 #include "run.h"
+#include "sandbox.h"
 #include "scratch.h"
 #include "strength.h"
 #include "stress.h"
@@ -144,6 +146,11 @@ int run_subcommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A sandbox's keeper is judge started again, before anything else.
+  if (argc > 1 && std::string_view(argv[1]) == "sandbox-keeper") {
+    return judge::sandbox_keeper_command(argc, argv);
+  }
+  judge::raise_descriptor_limit();
   sigset_t signals = stop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread(watch_for_stop, signals).detach();

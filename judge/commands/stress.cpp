@@ -16,6 +16,7 @@
 #include "printable.h"
 #include "process.h"
 #include "program_paths.h"
+#include "run.h"
 #include "run_options.h"
 #include "scratch.h"
 #include "shrinker.h"
@@ -68,6 +69,9 @@ class stress_run {
     settings_.limits.file_bytes = 64 * mebibyte;
     settings_.stdio = options.stdio;
   }
+
+  // How each attempt runs: choose_sandbox (run.h) adds the sandbox.
+  test_settings& settings() { return settings_; }
 
   test_report judge_bytes(int attempt, const std::string& input, const std::string& reference,
                           test_directories& directories) {
@@ -239,6 +243,17 @@ stress_outcome run_stress(const stress_options& options) {
     return outcome;
   }
   stress_run run(options, scratch, listing.tests);
+  // The program runs in a sandbox, chosen as judge run chooses it.
+  run_options as_run;
+  as_run.test_set = options.test_set;
+  as_run.program = options.program;
+  as_run.checker = options.checker;
+  as_run.sandbox = options.sandbox;
+  as_run.process_limit = options.process_limit;
+  std::vector<std::string> warnings;
+  outcome.error = choose_sandbox(as_run, scratch, run.settings(), warnings);
+  for (const std::string& warning : warnings) std::cerr << warning << '\n';
+  if (!outcome.error.empty()) return outcome;
   auto budget = std::chrono::duration_cast<clock_type::duration>(
       std::chrono::duration<double>(options.seconds));
   clock_type::time_point start = clock_type::now();
@@ -287,6 +302,8 @@ constexpr std::string_view help =
     "  -j, --jobs N      attempts judged at once (default: the number of cores)\n"
     "  --solver PATH     the solver that makes the references\n"
     "  --checker PATH    the checker\n"
+    "  --sandbox MODE    auto (default), on or off: the program's sandbox, as in\n"
+    "                    judge run\n"
     "  -h, --help        show this help\n"
     "\n"
     "The same seed finds the same failing test, however many jobs run.\n"
@@ -333,7 +350,7 @@ std::string verdict_line(const test_report& report) {
 int stress_command(const std::vector<std::string>& arguments) {
   option_reader reader(arguments);
   std::string seconds_text = "10", seed_text = "1", out_text, time_text = "2", jobs_text,
-              solver_text, checker_text;
+              solver_text, checker_text, sandbox_text = "auto";
   std::vector<std::string> positional;
   bool stdio = false;
   while (reader.more() && reader.error.empty()) {
@@ -346,7 +363,8 @@ int stress_command(const std::vector<std::string>& arguments) {
     } else if (reader.value("--seconds", seconds_text) || reader.value("--seed", seed_text) ||
                reader.value("--out", out_text) || reader.value("--time-limit", time_text) ||
                reader.value("--jobs", jobs_text) || reader.value("-j", jobs_text) ||
-               reader.value("--solver", solver_text) || reader.value("--checker", checker_text)) {
+               reader.value("--solver", solver_text) || reader.value("--checker", checker_text) ||
+               reader.value("--sandbox", sandbox_text)) {
     } else {
       std::string argument = reader.next();
       if (argument.starts_with("-") && argument != "-")
@@ -372,13 +390,15 @@ int stress_command(const std::vector<std::string>& arguments) {
   options.seed = *seed;
   if (!out_text.empty()) options.out = out_text;
   // The limits are read as judge run reads them.
-  std::vector<std::string> run_arguments{"x", "--time-limit", time_text};
+  std::vector<std::string> run_arguments{"x", "--time-limit", time_text, "--sandbox", sandbox_text};
   if (!jobs_text.empty()) run_arguments.insert(run_arguments.end(), {"-j", jobs_text});
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   run_command_line limits = parse_run_options(run_arguments);
   if (!limits.error.empty()) return usage_error(limits.error);
   options.time_limit = limits.options.time_limit;
   options.jobs = limits.options.jobs;
+  options.sandbox = limits.options.sandbox;
+  options.process_limit = limits.options.process_limit;
   options.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   options.checker = checker_text.empty() ? default_checker_path() : fs::path(checker_text);
 

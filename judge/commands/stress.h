@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "report.h"
+#include "run_options.h"
 #include "roster_problem.h"
 
 namespace judge {
@@ -47,6 +48,9 @@ struct stress_options {
   unsigned jobs = 1;
   std::filesystem::path solver;
   std::filesystem::path checker;
+  // The sandbox of the program's runs, as judge run has it (run_options.h).
+  sandbox_mode sandbox = sandbox_mode::automatic;
+  unsigned process_limit = 64;
 };
 
 // The seeds and attempts whose names fit a test number (test_set.h).

@@ -56,6 +56,12 @@ std::optional<test_report> program_failure(const process_result& run,
                                            const test_settings& settings) {
   const process_limits& limits = settings.limits;
   test_report report;
+  if (run.memory_limit_hit && run.ending != process_ending::failed_to_start) {
+    report.result = verdict::memory_limit;
+    report.message = "out of memory under the limit of " +
+                     size_text(limits.memory_bytes.value_or(0)) + " (the process tree's)";
+    return report;
+  }
   switch (run.ending) {
     case process_ending::failed_to_start:
       report.result = verdict::runtime_error;
@@ -84,7 +90,13 @@ std::optional<test_report> program_failure(const process_result& run,
       report.message = "exit status " + std::to_string(run.exit_status);
       break;
   }
-  bool memory_exhausted = limits.memory_bytes && run.peak_memory_bytes >= *limits.memory_bytes / 2;
+  // Where the tree's memory is counted, the limit was reached or the kernel
+  // killed for it; under a per-process cap, an allocation that fails usually
+  // asks for about as much again as is already held.
+  bool memory_exhausted =
+      limits.memory_bytes &&
+      (run.memory_counted_by.empty() ? run.peak_memory_bytes >= *limits.memory_bytes / 2
+                                     : run.peak_memory_bytes >= *limits.memory_bytes);
   report.result = memory_exhausted ? verdict::memory_limit : verdict::runtime_error;
   if (memory_exhausted) {
     report.message = "out of memory under the limit of " + size_text(*limits.memory_bytes) + "; " +
@@ -180,14 +192,21 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
                                        const test_settings& settings,
                                        test_directories& directories, checker_inputs& inputs,
                                        test_report& report) {
+  sandbox* box = settings.sandbox ? directories.worker_sandbox(*settings.sandbox) : nullptr;
+  if (settings.sandbox && box == nullptr) {
+    report.message = "no sandbox: " + directories.sandbox_error();
+    return report;
+  }
   std::string error = directories.prepare_program_directory(test.number);
-  if (error.empty())
-    error = place_problem_input(files.problem_input.bytes, directories.program_descriptor());
+  // In a sandbox the program's directory is its box.
+  int program_directory = box != nullptr ? box->box_descriptor() : directories.program_descriptor();
+  const std::filesystem::path& program_path =
+      box != nullptr ? box->box_path() : directories.program_path();
+  if (error.empty()) error = place_problem_input(files.problem_input.bytes, program_directory);
   if (!error.empty()) {
     report.message = error;
     return report;
   }
-  int program_directory = directories.program_descriptor();
   process_streams streams;
   descriptor input(settings.stdio ? openat(program_directory, "korlane.in", O_RDONLY | O_CLOEXEC)
                                   : -1);
@@ -199,16 +218,19 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
   }
   streams.input = input.get();
   streams.output = output.get();
+  streams.box = box;
 
-  process_result run =
-      run_process(settings.program, path_of(program_directory, directories.program_path()),
-                  settings.limits, streams);
+  process_result run = run_process(
+      settings.program, box != nullptr ? program_path : path_of(program_directory, program_path),
+      settings.limits, streams);
   directories.program_gone();
 
   report.program_ran = run.ending != process_ending::failed_to_start;
   report.cpu_seconds = run.cpu_seconds;
   report.wall_seconds = run.wall_seconds;
   report.memory_bytes = run.peak_memory_bytes;
+  report.sandboxed = run.sandboxed;
+  report.memory_counted_by = run.memory_counted_by;
   report.standard_error = run.standard_error;
   if (run.output_cut) report.standard_error_end = run.standard_error_tail;
   if (directories.kept()) {
@@ -223,6 +245,8 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
     failed->cpu_seconds = report.cpu_seconds;
     failed->wall_seconds = report.wall_seconds;
     failed->memory_bytes = report.memory_bytes;
+    failed->sandboxed = report.sandboxed;
+    failed->memory_counted_by = report.memory_counted_by;
     failed->standard_error = report.standard_error;
     failed->standard_error_end = report.standard_error_end;
     return failed;
@@ -235,7 +259,7 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
     }
     inputs.answer = directories.worker_path() / "stdout";
   } else if (std::optional<std::string> answer = find_answer(program_directory)) {
-    inputs.answer = path_of(program_directory, directories.program_path()) / *answer;
+    inputs.answer = path_of(program_directory, program_path) / *answer;
   }
   return std::nullopt;
 }

@@ -31,6 +31,9 @@ struct test_settings {
   // answer, instead of korlane.in and korlane.out (which stay there too).
   bool stdio = false;
   line_ends ends = default_line_ends;  // how the answer's line ends reach the checker
+  // The sandbox each worker runs the program in (sandbox.h); none: the
+  // program runs as process.h alone runs it.
+  std::optional<sandbox_config> sandbox;
 };
 
 // Judges one test, whose files read_test_files gave, in directories, which

@@ -10,9 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include "harness_limits.h"
 #include "judge_test.h"
 #include "lint.h"
 #include "process.h"
+#include "sandbox.h"
 #include "scratch.h"
 #include "test_set.h"
 
@@ -87,7 +89,50 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
+// What a worker's sandbox shows of the run: the program and the files its
+// arguments name read-only; what it must never show covered.
+sandbox_config program_sandbox(const run_options& options, const scratch_space& scratch) {
+  sandbox_config config;
+  found_program program = find_program(options.program[0], sandbox_path);
+  if (!program.path.empty()) config.visible.push_back(program.path.lexically_normal());
+  for (std::size_t i = 1; i < options.program.size(); ++i) {
+    std::error_code failure;
+    if (options.program[i].starts_with("/") && std::filesystem::exists(options.program[i], failure))
+      config.visible.push_back(std::filesystem::path(options.program[i]).lexically_normal());
+  }
+  std::error_code failure;
+  config.hidden.push_back(std::filesystem::absolute(options.test_set, failure));
+  config.hidden.push_back(std::filesystem::absolute(options.checker, failure).parent_path());
+  config.hidden.push_back(scratch.path());
+  if (const char* home = std::getenv("HOME")) config.hidden.emplace_back(home);
+  config.process_limit = options.process_limit;
+  if (options.memory_limit > 0) config.memory_bytes = options.memory_limit;
+  return config;
+}
+
 }  // namespace
+
+std::string choose_sandbox(const run_options& options, const scratch_space& scratch,
+                           test_settings& settings, std::vector<std::string>& warnings) {
+  if (options.program.empty() || options.sandbox == sandbox_mode::off) return "";
+  // One sandbox made now tells whether the workers' can be had.
+  sandbox_config config = program_sandbox(options, scratch);
+  sandbox probe(config);
+  if (!probe.error().empty() && options.sandbox == sandbox_mode::on) {
+    return "no sandbox can be had (--sandbox on): " + probe.error();
+  }
+  if (!probe.error().empty()) {
+    warnings.push_back("judge run: warning: programs run without a sandbox: " + probe.error());
+    return "";
+  }
+  settings.sandbox = config;
+  if (probe.group() == nullptr) {
+    warnings.push_back(
+        "judge run: warning: the sandbox has no cgroup (" + probe.why_no_group() +
+        "): memory is limited per process (address space) and CPU time is what was reaped");
+  }
+  return "";
+}
 
 test_set_run judge_test_set(const run_options& options,
                             const std::function<void(const test_report&)>& on_row,
@@ -132,6 +177,11 @@ test_set_run judge_test_set(const run_options& options,
   settings.limits.file_bytes = options.output_limit;
   settings.stdio = options.stdio;
   settings.ends = options.keep_lf ? line_ends::as_written : default_line_ends;
+  result.error = choose_sandbox(options, scratch, settings, result.warnings);
+  if (!result.error.empty()) return result;
+  std::string jobs_note;
+  unsigned jobs = fit_jobs(options.jobs, options.memory_limit, jobs_note);
+  if (!jobs_note.empty()) result.warnings.push_back("judge run: " + jobs_note);
 
   ordered_rows rows(tests.size(), on_row);
   std::vector<std::vector<file_lint>> lints(tests.size());
@@ -155,7 +205,7 @@ test_set_run judge_test_set(const run_options& options,
     }
   };
   std::vector<std::thread> workers;
-  std::size_t worker_count = std::min<std::size_t>(options.jobs, tests.size());
+  std::size_t worker_count = std::min<std::size_t>(jobs, tests.size());
   for (std::size_t i = 1; i < worker_count; ++i) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
@@ -223,6 +273,7 @@ int run_command(const std::vector<std::string>& arguments) {
       options, [&table](const test_report& row) { table.row(row); },
       [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
   table.finish();
+  for (const std::string& warning : run.warnings) std::cerr << warning << '\n';
   for (const std::string& warning : layout_warnings(run.lint)) std::cerr << warning << '\n';
   for (const std::filesystem::path& path : run.scratch_left) {
     std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';

@@ -38,9 +38,11 @@
 #include <string>
 #include <vector>
 
+#include "judge_test.h"
 #include "lint.h"
 #include "report.h"
 #include "run_options.h"
+#include "scratch.h"
 
 namespace judge {
 
@@ -56,6 +58,9 @@ struct test_set_run {
   // The layout faults of the files of the tests judged (lint.h), in test
   // order: each test's files are linted from the bytes it was judged with.
   test_set_lint lint;
+  // Lines for standard error about how the run was made: no sandbox, no
+  // cgroup, fewer jobs than asked for.
+  std::vector<std::string> warnings;
 };
 
 // Judges every test of options.test_set as `judge run` does, options.jobs at
@@ -68,6 +73,14 @@ struct test_set_run {
 test_set_run judge_test_set(
     const run_options& options, const std::function<void(const test_report&)>& on_row,
     const std::function<void(std::size_t done, std::size_t total)>& on_progress = {});
+
+// Sets settings.sandbox for the programs of options (sandbox.h), as
+// --sandbox asks, after making one sandbox to see that it can be had; adds
+// a warning when it cannot (auto) or has no cgroup. The error, with
+// --sandbox on and no sandbox; empty otherwise. For every command that runs
+// programs through judge_test.
+std::string choose_sandbox(const run_options& options, const scratch_space& scratch,
+                           test_settings& settings, std::vector<std::string>& warnings);
 
 // `judge run` with the arguments after "run"; returns the exit status.
 int run_command(const std::vector<std::string>& arguments);

@@ -33,7 +33,12 @@ constexpr std::string_view help_text =
     "  --time-limit T       CPU-time limit (default 2 s)\n"
     "  --wall-limit T       wall-clock limit (default: twice the CPU-time limit\n"
     "                       plus 1 s)\n"
-    "  --memory-limit SIZE  address-space limit (default: none)\n"
+    "  --memory-limit SIZE  memory limit of the program's whole process tree\n"
+    "                       (default: none)\n"
+    "  --sandbox MODE       auto, on or off (default auto: in a sandbox where the\n"
+    "                       machine allows it, else a warning)\n"
+    "  --process-limit N    processes and threads at once in the sandbox\n"
+    "                       (default 64)\n"
     "  --output-limit SIZE  largest file the program may write (default 64M);\n"
     "                       with --stdio also the largest standard output\n"
     "  --checker PATH       the checker (default: the one built beside judge)\n"
@@ -142,7 +147,7 @@ parsed_value parse_jobs(const std::string& option, const std::string& text) {
 
 // The options that take a value.
 enum class valued { answers, jobs, time_limit, wall_limit, memory_limit, output_limit, checker,
-                    json, junit };
+                    json, junit, sandbox, process_limit };
 
 struct option_name {
   std::string_view name;
@@ -155,6 +160,7 @@ constexpr option_name valued_options[] = {
     {"--wall-limit", valued::wall_limit},   {"--memory-limit", valued::memory_limit},
     {"--output-limit", valued::output_limit}, {"--checker", valued::checker},
     {"--json", valued::json},               {"--junit", valued::junit},
+    {"--sandbox", valued::sandbox},         {"--process-limit", valued::process_limit},
 };
 
 // Sets one valued option; the error, if any, names it.
@@ -186,6 +192,20 @@ std::string set_option(run_options& options, valued option, const std::string& n
     case valued::output_limit:
       value = parse_size(name, text);
       options.output_limit = value.bytes;
+      break;
+    case valued::sandbox:
+      if (text == "auto" || text == "on" || text == "off") {
+        options.sandbox = text == "on"    ? sandbox_mode::on
+                          : text == "off" ? sandbox_mode::off
+                                          : sandbox_mode::automatic;
+      } else {
+        value.error = name + " needs auto, on or off, not '" + text + "'";
+      }
+      break;
+    case valued::process_limit:
+      value = parse_jobs(name, text);
+      if (value.error.empty()) options.process_limit = static_cast<unsigned>(std::stoul(text));
+      if (!value.error.empty()) value.error = name + " needs a whole number from 1, not '" + text + "'";
       break;
   }
   if (value.error.empty() && text.empty()) return name + " needs a value";

@@ -22,6 +22,11 @@ namespace judge {
 
 constexpr std::uint64_t mebibyte = 1024 * 1024;
 
+// --sandbox: auto runs every program in a sandbox (sandbox.h) where the
+// machine allows it and warns once where it does not; on refuses to run
+// without one; off runs programs as the process layer alone does.
+enum class sandbox_mode { automatic, on, off };
+
 struct run_options {
   std::filesystem::path test_set;
   std::vector<std::string> program;  // empty with answers
@@ -29,7 +34,7 @@ struct run_options {
   unsigned jobs = 1;                  // tests run at once, from 1 to 256
   double time_limit = 2;              // CPU seconds
   double wall_limit = 5;              // seconds
-  std::uint64_t memory_limit = 0;     // bytes of address space; 0: none
+  std::uint64_t memory_limit = 0;     // bytes of the process tree's memory; 0: none
   std::uint64_t output_limit = 64 * mebibyte;  // bytes of one file written
   std::filesystem::path checker;
   std::optional<std::filesystem::path> json;
@@ -39,6 +44,8 @@ struct run_options {
   // instead of the files korlane.in and korlane.out.
   bool stdio = false;
   bool keep_lf = false;  // --keep-lf: the answer's line ends as written (line_ends.h)
+  sandbox_mode sandbox = sandbox_mode::automatic;
+  unsigned process_limit = 64;  // processes and threads at once, in a sandbox
 };
 
 struct run_command_line {

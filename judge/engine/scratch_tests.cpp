@@ -73,6 +73,27 @@ bool kept_files_intact(int directory, const checker_workspace& workspace) {
   return names.empty() || directory_holds_only(directory, names);
 }
 
+// Copies the regular files directly in from into to (what a box held, for
+// --keep).
+void copy_regular_files(int from, int to) {
+  for_each_entry(from, [&](const char* name) {
+    int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (source < 0) return;
+    if (fstat(source, &status) == 0 && S_ISREG(status.st_mode)) {
+      int target = openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (target >= 0) {
+        char block[65536];
+        for (ssize_t got; (got = read(source, block, sizeof block)) > 0;) {
+          if (write(target, block, static_cast<std::size_t>(got)) != got) break;
+        }
+        close(target);
+      }
+    }
+    close(source);
+  });
+}
+
 }  // namespace
 
 test_directories::test_directories(scratch_space& space, bool programs_run)
@@ -85,6 +106,15 @@ test_directories::~test_directories() {
   }
   discard_checker();
   discard_worker();
+}
+
+sandbox* test_directories::worker_sandbox(const sandbox_config& config) {
+  if (!sandbox_ && sandbox_error_.empty()) {
+    sandbox_ = std::make_unique<sandbox>(config);
+    sandbox_error_ = sandbox_->error();
+    if (!sandbox_error_.empty()) sandbox_.reset();
+  }
+  return sandbox_.get();
 }
 
 std::filesystem::path test_directories::worker_path() const {
@@ -189,6 +219,12 @@ void test_directories::finish_test() {
   // Kept files stay only where no program runs, so that none can read the
   // last test's reference.
   if (space_.kept() || programs_run_) workspace_.forget();
+  // The box is emptied for the next test; with a kept scratch space its
+  // files are kept in the test's own directory first.
+  if (sandbox_ && !sandbox_->writable()) {
+    if (space_.kept() && program_ >= 0) copy_regular_files(sandbox_->box_descriptor(), program_);
+    space_.note(empty_directory(sandbox_->box_descriptor(), sandbox_->box_path()));
+  }
   if (space_.kept()) {
     if (checker_ >= 0 && worker_ >= 0) {
       renameat2(worker_, checker_name_.c_str(), worker_, "check", RENAME_NOREPLACE);

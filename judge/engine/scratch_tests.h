@@ -21,10 +21,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "capture_files.h"
 #include "checker_workspace.h"
+#include "sandbox.h"
 #include "scratch.h"
 
 namespace judge {
@@ -67,6 +69,12 @@ class test_directories {
   };
   checker_place checker_directory(int number);
 
+  // The worker's sandbox, made at the first call with config and kept for
+  // every later test; nullptr, with the reason in sandbox_error(), when it
+  // cannot be made.
+  sandbox* worker_sandbox(const sandbox_config& config);
+  const std::string& sandbox_error() const { return sandbox_error_; }
+
   // After the verdict: frees what the test used (unless kept), so that the
   // next test finds clean directories.
   void finish_test();
@@ -87,6 +95,8 @@ class test_directories {
   checker_workspace workspace_;  // in checker_
   std::string checker_name_;  // its name in the worker's (kept) or the space's directory
   int number_ = 0;
+  std::unique_ptr<sandbox> sandbox_;
+  std::string sandbox_error_;
 };
 
 }  // namespace judge

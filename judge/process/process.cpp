@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include "process_start.h"
+#include "sandbox.h"
 
 namespace judge {
 namespace {
@@ -224,9 +226,33 @@ void end_group(pid_t group) {
   }
 }
 
+// Starts plan's program in box, under limits; as start_program.
+pid_t start_in_box(sandbox& box, const child_plan& plan, const process_limits& limits,
+                   std::string& error) {
+  sandbox_start what;
+  what.program = plan.program;
+  what.argv = plan.argv;
+  what.input = plan.input;
+  what.output = plan.output;
+  what.error_output = plan.error_output;
+  if (limits.cpu) {
+    double seconds = std::chrono::duration<double>(*limits.cpu).count();
+    what.cpu_backstop_seconds = static_cast<std::uint64_t>(std::ceil(seconds)) + 1;
+  }
+  what.file_bytes = limits.file_bytes;
+  what.address_space_bytes = limits.memory_bytes;
+  // The box holds the problem input already, and what the program writes.
+  struct stat input {};
+  std::uint64_t held = fstatat(box.box_descriptor(), "korlane.in", &input, AT_SYMLINK_NOFOLLOW) == 0
+                           ? static_cast<std::uint64_t>(input.st_size)
+                           : 0;
+  what.box_bytes = held + limits.file_bytes.value_or(std::uint64_t{1} << 30) + 64 * 1024;
+  return box.start(what, error);
+}
+
 }  // namespace
 
-found_program find_program(const std::string& command) {
+found_program find_program(const std::string& command, const char* search_path) {
   found_program found;
   std::string& error = found.error;
   auto usable = [&error](const std::filesystem::path& candidate) {
@@ -253,7 +279,7 @@ found_program find_program(const std::string& command) {
     if (usable(command)) found.path = std::filesystem::absolute(command);
     return found;
   }
-  const char* search_path = std::getenv("PATH");
+  if (search_path == nullptr) search_path = std::getenv("PATH");
   std::string entries = search_path != nullptr ? search_path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
   while (true) {
@@ -288,7 +314,8 @@ process_result run_process(const std::vector<std::string>& command,
   // is searched for in PATH.
   bool is_path = command[0].find('/') != std::string::npos;
   std::error_code no_directory;
-  found_program searched = is_path ? found_program{} : find_program(command[0]);
+  found_program searched =
+      is_path ? found_program{} : find_program(command[0], streams.box ? sandbox_path : nullptr);
   result.start_error = searched.error;
   std::filesystem::path program = !is_path ? searched.path
                                   : command[0].front() == '/'
@@ -324,14 +351,18 @@ process_result run_process(const std::vector<std::string>& command,
   plan.error_output = files != nullptr ? files->error_output() : error_output.write_end;
 
   clock_type::time_point started = clock_type::now();
-  pid_t child = start_program(plan);
+  sandbox* box = streams.box;
+  std::string box_error;
+  pid_t child = box != nullptr ? start_in_box(*box, plan, limits, box_error) : start_program(plan);
   int start_errno = errno;
   close_descriptor(output.write_end);
   close_descriptor(error_output.write_end);
   if (child < 0) {
-    result.start_error = std::string("cannot start a process: ") + std::strerror(start_errno);
+    result.start_error =
+        box != nullptr ? box_error : std::string("cannot start a process: ") + std::strerror(start_errno);
     return result;
   }
+  control_group* group = box != nullptr ? box->group() : nullptr;
   register_group(child);
   if (stop_requested()) kill(-child, SIGKILL);
 
@@ -355,12 +386,15 @@ process_result run_process(const std::vector<std::string>& command,
         limit_hit = process_ending::wall_limit;
       } else if (limits.cpu && now >= next_cpu_look) {
         next_cpu_look = now + cpu_look_interval;
-        if (running_cpu_seconds(child) > std::chrono::duration<double>(*limits.cpu).count()) {
+        double used = group != nullptr ? group->cpu_seconds() : running_cpu_seconds(child);
+        if (group != nullptr) group->look_at_memory();
+        if (used > std::chrono::duration<double>(*limits.cpu).count()) {
           limit_hit = process_ending::cpu_limit;
         }
       }
       if (limit_hit) {
         kill(-child, SIGKILL);
+        kill(child, SIGKILL);
         break;
       }
       // Woken by output, by the end of the process, or for the next look.
@@ -404,6 +438,21 @@ process_result run_process(const std::vector<std::string>& command,
   result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.peak_memory_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  if (box != nullptr) {
+    // The init's status is the box's; the program's comes from the init.
+    result.sandboxed = true;
+    int exec_error = 0;
+    result.peak_memory_bytes = 0;
+    int program_status = box->program_status(exec_error, result.peak_memory_bytes);
+    if (exec_error != 0) plan.failure = exec_error;
+    if (program_status >= 0) status = program_status;
+    if (group != nullptr) {
+      result.cpu_seconds = group->cpu_seconds();
+      result.peak_memory_bytes = group->peak_memory_bytes();
+      result.memory_limit_hit = limits.memory_bytes && group->memory_limit_hit();
+      result.memory_counted_by = group->layout();
+    }
+  }
 
   if (plan.failure != 0) {
     result.ending = process_ending::failed_to_start;

@@ -25,7 +25,9 @@
 //   exceeded; RLIMIT_CPU is set a second above it as a backstop for every
 //   process of the group;
 // - memory: the address space of every process is capped (RLIMIT_AS), so an
-//   allocation beyond the limit fails inside the program;
+//   allocation beyond the limit fails inside the program; in a sandbox with
+//   a cgroup, the resident memory of the whole tree is limited instead, and
+//   CPU time is the whole tree's;
 // - file size: no file written may grow beyond it (RLIMIT_FSIZE); a write
 //   past it ends the program with SIGXFSZ. It bounds a standard output
 //   written to a file as well.
@@ -35,7 +37,9 @@
 // group's orphans become its children and are waited for, and nothing of
 // the group runs on or writes anything afterwards. A process that leaves the
 // group on purpose (setsid, setpgid) escapes this: the limits are for honest
-// mistakes, not a security sandbox.
+// mistakes, not a security sandbox. A program run in a sandbox (sandbox.h)
+// cannot escape: its whole tree ends with it, and a bare program name is
+// searched for in the sandbox's PATH.
 #pragma once
 
 #include <sys/types.h>
@@ -52,6 +56,8 @@
 
 namespace judge {
 
+class sandbox;
+
 // Where the program's standard input comes from and its standard output
 // goes, instead of /dev/null and a pipe. The descriptors stay the caller's;
 // the program may get the files opened anew through /proc (see process.cpp),
@@ -60,6 +66,9 @@ struct process_streams {
   int input = -1;   // read as standard input; -1: /dev/null
   int output = -1;  // written as standard output; -1: captured
   capture_files* captures = nullptr;  // the captured streams go there, not to pipes
+  // The sandbox the program runs in (sandbox.h), in its box rather than in
+  // the directory given; none: the program runs as described above.
+  sandbox* box = nullptr;
 };
 
 // A time limit of seconds, to the nanosecond.
@@ -88,6 +97,14 @@ struct process_result {
   std::string standard_error_tail;      // the last error_tail_bytes
   bool output_cut = false;              // a captured stream held more than was kept
   std::string start_error;
+  // In a sandbox with a cgroup, CPU time and peak memory are those of the
+  // whole process tree, and memory_limit_hit tells that the kernel killed a
+  // process of it for the memory limit. memory_counted_by names the cgroup
+  // layout that counted them; empty: the main process and the children it
+  // reaped (in a sandbox: every process, all reaped by its init).
+  bool sandboxed = false;
+  bool memory_limit_hit = false;
+  std::string memory_counted_by;
 };
 
 // Runs command (command[0] is searched for in PATH when it holds no '/') in
@@ -103,7 +120,8 @@ struct found_program {
   std::filesystem::path path;
   std::string error;
 };
-found_program find_program(const std::string& command);
+// A bare name is searched for in search_path, or in $PATH when it is null.
+found_program find_program(const std::string& command, const char* search_path = nullptr);
 
 // Kills every process group still running under run_process.
 // Async-signal-safe.

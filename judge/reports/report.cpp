@@ -163,7 +163,10 @@ void write_json(std::ostream& out, const std::string& test_set,
     if (report.program_ran) {
       out << ", \"cpu_seconds\": " << format("%.3f", report.cpu_seconds)
           << ", \"wall_seconds\": " << format("%.3f", report.wall_seconds)
-          << ", \"memory_bytes\": " << report.memory_bytes;
+          << ", \"memory_bytes\": " << report.memory_bytes
+          << ", \"sandboxed\": " << (report.sandboxed ? "true" : "false")
+          << ", \"counted_by\": "
+          << json_string(report.memory_counted_by.empty() ? "processes" : report.memory_counted_by);
     }
     out << ", \"message\": " << json_string(report.message)
         << ", \"checker_output\": " << json_string(report.checker_output)

@@ -30,6 +30,11 @@ struct test_report {
   std::string checker_cause;       // why the checker decided, when it said (checker_run.h)
   std::string standard_error;      // the program's, as far as it was kept
   std::string standard_error_end;  // its last few KiB, which the first 64 KiB may lack
+  bool sandboxed = false;          // the program ran in a sandbox (sandbox.h)
+  // The cgroup layout that counted its time and memory ("cgroup v1",
+  // "cgroup v2"); empty: the processes that were reaped, under an
+  // address-space limit.
+  std::string memory_counted_by;
 };
 
 // The report's message and, for a test not accepted, the last line of the

@@ -20,6 +20,7 @@
 #include "report.h"
 #include "run.h"
 #include "run_options.h"
+#include "sandbox.h"
 #include "scratch.h"
 #include "test_set.h"
 #include "verdict.h"
@@ -60,6 +61,8 @@ constexpr std::string_view usage_text =
     "  --time-limit T, --wall-limit T, --memory-limit SIZE, --output-limit SIZE\n"
     "                    the limits of every test (default CPU time: problem.yaml's\n"
     "                    time_limit, else 2 s)\n"
+    "  --sandbox MODE, --process-limit N\n"
+    "                    the sandbox each submission runs and compiles in\n"
     "  --files           the submissions read korlane.in and write korlane.out\n"
     "                    instead of standard input and output, which every\n"
     "                    system the package goes to gives them (--stdio, the\n"
@@ -211,7 +214,8 @@ struct prepared_program {
 
 // The command that runs the submission, after compiling it into
 // build_directory when it is a C or C++ source.
-prepared_program prepare(const submission& entry, const fs::path& build_directory) {
+prepared_program prepare(const submission& entry, const fs::path& build_directory,
+                         sandbox_mode mode) {
   prepared_program prepared;
   std::string extension = entry.file.extension().string();
   fs::path program = build_directory / entry.file.stem();
@@ -235,7 +239,19 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   fs::create_directories(build_directory, failure);
   process_limits limits;
   limits.wall = std::chrono::seconds(300);
-  process_result compiled = run_process(compile, build_directory, limits);
+  limits.cpu = std::chrono::seconds(60);
+  // Compiled in a sandbox of its own whose box is the build directory.
+  sandbox_config config{
+      {fs::absolute(entry.file, failure)}, {}, build_directory, 64, std::uint64_t{1} << 30};
+  std::optional<sandbox> box;
+  if (mode != sandbox_mode::off) box.emplace(config);
+  if (mode == sandbox_mode::on && !box->error().empty()) {
+    prepared.error = "cannot compile in a sandbox: " + box->error();
+    return prepared;
+  }
+  process_streams streams;
+  streams.box = box && box->error().empty() ? &*box : nullptr;
+  process_result compiled = run_process(compile, build_directory, limits, streams);
   if (compiled.ending == process_ending::failed_to_start) {
     prepared.error = "cannot start " + compile[0] + ": " + compiled.start_error;
   } else if (compiled.ending != process_ending::exited || compiled.exit_status != 0) {
@@ -282,7 +298,7 @@ submission_outcome judge_submission(const submission& entry, const verify_option
     outcome.error = "cannot make a scratch directory " + scratch.string() + ": " + failure.message();
     return outcome;
   }
-  prepared_program program = prepare(entry, scratch / "build");
+  prepared_program program = prepare(entry, fs::absolute(scratch / "build"), options.run.sandbox);
   if (!program.error.empty()) {
     outcome.got = "CE";
     outcome.note = program.error;

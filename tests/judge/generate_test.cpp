@@ -39,7 +39,9 @@ TEST(JudgeGenerate, OneSeedGivesTheSameLintCleanTestsThatACorrectSolutionPasses)
   auto lint = judge(scratch, {"lint", "first"});
   EXPECT_EQ(lint.exit_status, 0) << lint.standard_output;
   auto by_python =
-      judge(scratch, {"run", "first", "--stdio", "-j", "2", "--", testing_support::python_interpreter(),
+      // The solution imports a module beside it, which a sandbox leaves out.
+      judge(scratch, {"run", "first", "--stdio", "-j", "2", "--sandbox", "off", "--",
+                      testing_support::python_interpreter(),
                       correct_solution});
   EXPECT_EQ(by_python.exit_status, 0) << by_python.standard_output;
   EXPECT_NE(by_python.standard_output.find("27 tests: all AC"), std::string::npos) << by_python.standard_output;

@@ -6,7 +6,9 @@
 // the run with 130 and nothing left.
 //
 // The cases that only bite without root's powers run judge as the user
-// nobody (through setpriv) when the tests run as root.
+// nobody (through setpriv) when the tests run as root. These are the
+// harness's own defences, without a sandbox (--sandbox off): the sandbox's
+// promises have their attacks in sandbox_attack_test.cpp.
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
@@ -24,17 +26,14 @@
 #include <sstream>
 #include <thread>
 
+#include "judge_arena.h"
 #include "process_gone.h"
 #include "scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ends_soon;
-using testing_support::scratch_directory;
-
-constexpr const char* correct_answer = "1\r\nSolo 50\r\n50\r\n";
-constexpr int nobody = 65534;
+using namespace testing_support;
 
 // What judge's own memory must stay under in a run; the sanitizers' shadow
 // memory and quarantine take far more.
@@ -49,140 +48,6 @@ constexpr long peak_memory_bound_kib = 64 * 1024;
 #else
 constexpr long peak_memory_bound_kib = 64 * 1024;
 #endif
-
-// Test k of a generated set has the budget k, so that a program can tell
-// which test it runs.
-std::string problem_input(int k) { return std::to_string(k) + "\r\n1\r\nSolo 50\r\n0 0\r\n"; }
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A shell word for text.
-std::string shell_word(const std::string& text) {
-  std::string word = "'";
-  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-// Whether judge can be run as nobody here: only root can, and nobody must
-// reach the binaries.
-bool can_run_as_nobody() {
-  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
-  std::string probe =
-      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
-      "'test -x " JUDGE_BINARY " && test -x " CHECKER_BINARY "'";
-  return std::system(probe.c_str()) == 0;
-}
-
-// One run of the judge binary: its exit status, the table's rows, standard
-// error, its peak memory, and whether anything was left in its $TMPDIR.
-struct judge_run {
-  int exit_status = -1;
-  int signal = 0;
-  std::string output;
-  std::string errors;
-  std::vector<std::pair<int, std::string>> rows;
-  long peak_kib = 0;
-  bool scratch_left = false;
-};
-
-// A place for one judge run: a test set, a temporary directory for judge
-// and a file outside both that no program may change.
-class arena {
- public:
-  explicit arena(bool as_nobody = false) : as_nobody_(as_nobody) {
-    fs::create_directory(set());
-    fs::create_directory(temporary());
-    write_file(victim(), "the organiser's file\n");
-    if (as_nobody) {
-      // nobody must reach the test set and own its temporary directory.
-      fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
-      chown(temporary().c_str(), nobody, nobody);
-    }
-  }
-
-  fs::path set() const { return root_.path() / "set"; }
-  fs::path temporary() const { return root_.path() / "tmp"; }
-  fs::path victim() const { return root_.path() / "victim"; }
-  fs::path path() const { return root_.path(); }
-
-  void add_tests(int count) const {
-    for (int k = 1; k <= count; ++k) {
-      write_file(set() / (std::to_string(k) + ".in"), problem_input(k));
-      write_file(set() / (std::to_string(k) + ".ans"), correct_answer);
-    }
-  }
-
-  judge_run run(const std::vector<std::string>& options, const std::string& script) const {
-    std::vector<std::string> arguments = options;
-    arguments.insert(arguments.begin(), set().string());
-    arguments.insert(arguments.end(), {"--", "/bin/sh", "-c", script});
-    return run_judge(arguments);
-  }
-
-  judge_run run_judge(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command;
-    if (as_nobody_) {
-      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
-    command.insert(command.end(), {JUDGE_BINARY, "run"});
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    fs::path output = path() / "judge-output", errors = path() / "judge-errors";
-    judge_run result;
-    pid_t child = fork();
-    if (child == 0) {
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-          chdir(path().c_str()) != 0) {
-        _exit(127);
-      }
-      setenv("TMPDIR", temporary().c_str(), 1);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.peak_kib = usage.ru_maxrss;
-    result.output = read_file(output);
-    result.errors = read_file(errors);
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      int number;
-      std::string verdict;
-      if (fields >> number >> verdict &&
-          verdict.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) {
-        result.rows.emplace_back(number, verdict);
-      }
-    }
-    result.scratch_left = !fs::is_empty(temporary());
-    return result;
-  }
-
- private:
-  scratch_directory root_;
-  bool as_nobody_;
-};
-
-// The correct answer, as a command of a program's script.
-std::string answer_correctly() { return "printf '1\\r\\nSolo 50\\r\\n50\\r\\n' > korlane.out"; }
 
 TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
   // The reference of the test, which a planted link could point at.
@@ -247,7 +112,7 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
     std::string script =
         "VICTIM=" + shell_word(place.victim().string()) + "; SET=" + shell_word(place.set().string()) +
         "; REFERENCE=" + shell_word((place.set() / "1.ans").string()) + "; " + test.script;
-    judge_run result = place.run({"--time-limit", "5"}, script);
+    judge_run result = place.run({"--time-limit", "5", "--sandbox", "off"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, test.verdict}}))
         << result.output << result.errors;
     EXPECT_FALSE(result.scratch_left) << result.errors;
@@ -292,7 +157,7 @@ TEST(HostileProgram, AnAnswerOnStandardOutputSurvivesWhatTheProgramDoesToItsDire
     place.add_tests(1);
     std::string script = "VICTIM=" + shell_word(place.victim().string()) +
                          "; printf '1\\r\\nSolo 50\\r\\n50\\r\\n'; " + test.damage;
-    judge_run result = place.run({"--stdio"}, script);
+    judge_run result = place.run({"--stdio", "--sandbox", "off"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}}))
         << result.output << result.errors;
     EXPECT_FALSE(result.scratch_left) << result.errors;
@@ -307,7 +172,7 @@ TEST(HostileProgram, AProcessThatLeavesItsGroupDoesNotStopTheRun) {
   place.add_tests(4);
   const fs::path pids = place.path() / "pids";
   judge_run result = place.run(
-      {"-j", "2", "--wall-limit", "2"},
+      {"-j", "2", "--wall-limit", "2", "--sandbox", "off"},
       answer_correctly() + "; setsid sh -c 'echo $$ >> " + shell_word(pids.string()) +
           "; : > escaped; exec 1>&- 2>&-; while :; do : > x$$; sleep 0.01; done' < /dev/null & "
           "while [ ! -e escaped ]; do sleep 0.01; done");
@@ -328,7 +193,7 @@ TEST(HostileProgram, EachTestsScratchIsFreedBeforeTheNextStarts) {
   place.add_tests(8);
   const fs::path counts = place.path() / "counts";
   judge_run result = place.run(
-      {"-j", "1"}, "find ../.. -iname korlane.out | wc -l >> " + shell_word(counts.string()) + "; " +
+      {"-j", "1", "--sandbox", "off"}, "find ../.. -iname korlane.out | wc -l >> " + shell_word(counts.string()) + "; " +
                        "head -c 1000000 /dev/zero > padding; " + answer_correctly());
   EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
   EXPECT_EQ(read_file(counts), "0\n0\n0\n0\n0\n0\n0\n0\n");
@@ -375,7 +240,7 @@ TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
   std::system(("chattr -i " + probe.string()).c_str());
   const fs::path where = place.path() / "stuck-path";
   judge_run result = place.run(
-      {}, answer_correctly() + "; mkdir stuck && : > stuck/file && chattr +i stuck && pwd > " +
+      {"--sandbox", "off"}, answer_correctly() + "; mkdir stuck && : > stuck/file && chattr +i stuck && pwd > " +
               shell_word(where.string()));
   std::string stuck = read_file(where);
   while (!stuck.empty() && stuck.back() == '\n') stuck.pop_back();
@@ -418,7 +283,7 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
                            : std::string("sleep ") + test.delay;
     std::string driver = "TMPDIR=" + shell_word(place.temporary().string()) + " " JUDGE_BINARY " run " +
                          shell_word(place.set().string()) +
-                         " -j 4 --time-limit 20 -- /bin/sh -c 'echo $$ >> " +
+                         " -j 4 --time-limit 20 --sandbox off -- /bin/sh -c 'echo $$ >> " +
                          shell_word(pids.string()) + "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " +
                          wait + "; kill -" + test.signal + " $judge; wait $judge; echo $?";
     FILE* shell = popen(driver.c_str(), "r");
@@ -479,7 +344,9 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
            script;
   auto started = std::chrono::steady_clock::now();
   judge_run result = place.run(
-      {"-j", "8", "--time-limit", "0.5", "--wall-limit", "1", "--output-limit", "2"}, script);
+      {"-j", "8", "--time-limit", "0.5", "--wall-limit", "1", "--output-limit", "2", "--sandbox",
+       "off"},
+      script);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(tests)) << result.output << result.errors;

@@ -108,7 +108,8 @@ TEST(JudgeRun, ACorrectProgramIsAcceptedUnderEitherLetterCase) {
     SCOPED_TRACE(answer);
     scratch_directory scratch;
     judge_result result =
-        run_judge(scratch, {example_set.string(), "--", "sh", "-c", correct_program(input, answer)});
+        run_judge(scratch, {example_set.string(), "--sandbox", "off", "--", "sh", "-c",
+                            correct_program(input, answer)});
     EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
     EXPECT_EQ(result.rows, numbered({"AC", "AC", "AC", "AC", "AC"})) << result.standard_output;
     EXPECT_NE(result.standard_output.find("\n5 tests: all AC\n"), std::string::npos) << result.standard_output;
@@ -143,7 +144,7 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
       {"exhausts its memory", {"sh", "-c", "a=x; while :; do a=$a$a; done"},
        {"--memory-limit", "64"}, "MLE", "out of memory under the limit of 64 MiB"},
       {"forks and leaves a child", {"sh", "-c", "sleep 30 & echo $! > " + pid_file + "; " + answer},
-       {}, "AC", "accepted"},
+       {"--sandbox", "off"}, "AC", "accepted"},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
@@ -176,7 +177,7 @@ TEST(JudgeRun, AStoppedRunEndsItsProgramsAndRemovesItsScratch) {
   testing_support::program_result run = testing_support::run_program(
       "/bin/sh",
       {"-c", script, "sh", (scratch.path() / "tmp").string(), JUDGE_BINARY, "run",
-       example_set.string(), "-j", "2", "--time-limit", "20", "--", "sh", "-c",
+       example_set.string(), "-j", "2", "--time-limit", "20", "--sandbox", "off", "--", "sh", "-c",
        "echo $$ >> " + pids + "; exec sleep 30"},
       scratch.path());
   EXPECT_EQ(run.standard_output, "130\n");
@@ -467,7 +468,7 @@ TEST(JudgeRun, EachRowIsPrintedAsSoonAsItAndTheRowsBeforeItAreDone) {
     testing_support::program_result run = testing_support::run_program(
         "/bin/sh",
         {"-c", "exec \"$@\" > " + table + " 2>/dev/null; ", "sh", JUDGE_BINARY, "run", "set", "-j",
-         jobs, "--wall-limit", "20", "--", "sh", "-c", program},
+         jobs, "--wall-limit", "20", "--sandbox", "off", "--", "sh", "-c", program},
         scratch.path());
     std::string output = scratch.read("table").value_or("");
     EXPECT_EQ(run.exit_status, 0) << output;
@@ -712,10 +713,11 @@ TEST(JudgeRun, AFilterIsJudgedAlikeWithStdioAndInFileMode) {
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
     scratch_directory scratch;
-    judge_result stdio = run_judge(scratch, {example_set.string(), "--stdio", "--output-limit",
-                                             "1", "-j", "3", "--", "sh", "-c", test.filter});
+    judge_result stdio =
+        run_judge(scratch, {example_set.string(), "--stdio", "--output-limit", "1", "-j", "3",
+                            "--sandbox", "off", "--", "sh", "-c", test.filter});
     judge_result files = run_judge(
-        scratch, {example_set.string(), "--output-limit", "1", "-j", "3", "--", "sh", "-c",
+        scratch, {example_set.string(), "--output-limit", "1", "-j", "3", "--sandbox", "off", "--", "sh", "-c",
                   "{ " + test.filter + "\n} < korlane.in > korlane.out"});
     EXPECT_EQ(stdio.rows, files.rows) << stdio.standard_output << files.standard_output;
     if (!test.verdicts.empty()) {

@@ -35,8 +35,10 @@ std::vector<std::string> stress(const std::string& out, const std::string& name,
                                 std::vector<std::string> options = {}) {
   // The search ends at the first failing test, and shrinking when it is
   // done: the seconds only bound a slow machine.
+  // The solutions import a module that stands beside them, which a sandbox
+  // (that shows the program and the files it is given alone) leaves out.
   std::vector<std::string> arguments{"stress", examples + "/testset", "--stdio", "--seconds", "60",
-                                     "--seed", "1", "--out", out};
+                                     "--seed", "1", "--out", out, "--sandbox", "off"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.insert(arguments.end(), {"--", testing_support::python_interpreter(), solution(name)});
   return arguments;
@@ -73,10 +75,10 @@ TEST_P(WrongSolution, StressFindsAndShrinksATestThatRejectsIt) {
     EXPECT_NE(found.standard_output.find(input.substr(0, input.find("\r\n"))), std::string::npos);
 
     EXPECT_EQ(judge(scratch, {"lint", "found"}).exit_status, 0);
-    auto judged_wrong = judge(scratch, {"run", "found", "--stdio", "--",
+    auto judged_wrong = judge(scratch, {"run", "found", "--stdio", "--sandbox", "off", "--",
                                         testing_support::python_interpreter(), solution(name)});
     EXPECT_EQ(judged_wrong.exit_status, 1) << judged_wrong.standard_output;
-    auto judged_correct = judge(scratch, {"run", "found", "--stdio", "--",
+    auto judged_correct = judge(scratch, {"run", "found", "--stdio", "--sandbox", "off", "--",
                                           testing_support::python_interpreter(), solution("correct")});
     EXPECT_EQ(judged_correct.exit_status, 0) << judged_correct.standard_output;
   }

@@ -198,7 +198,9 @@ TEST(Verify, EveryTestIsHeldAgainstTheFoldersRules) {
   for (const submission_row& row : rows)
     add_submission(scratch, "problem/submissions/" + row.path, row.script);
 
-  verify_result result = verify(scratch, {problem.string(), "--time-limit", "0.3", "-j", "1"});
+  // The submissions count their runs in a file outside their box.
+  verify_result result = verify(
+      scratch, {problem.string(), "--time-limit", "0.3", "-j", "1", "--sandbox", "off"});
   EXPECT_EQ(result.exit_status, 1) << result.output << result.errors;
   for (const submission_row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -229,7 +231,8 @@ TEST(Verify, ShowsTheVerdictOfEachSubmissionOnEachTest) {
   add_submission(scratch, "problem/submissions/accepted/both.sh", "#!/bin/sh\n" + writes_the_answer);
   add_submission(scratch, "problem/submissions/wrong_answer/second.sh",
                  on_test((scratch.path() / "ran").string(), writes_the_answer, writes_a_conflict));
-  verify_result result = verify(scratch, {problem.string(), "-j", "1"});
+  // The submission counts its runs in a file outside its box.
+  verify_result result = verify(scratch, {problem.string(), "-j", "1", "--sandbox", "off"});
   EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
   std::size_t matrix = result.output.find("verdict and CPU seconds of each submission on each test:\n"
                                           "submission              secret/1  secret/2\n"

@@ -1,0 +1,796 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/sched.h>
+#include <linux/securebits.h>
+#include <net/if.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+extern char** environ;
+
+namespace judge {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system directories shown read-only in every box.
+constexpr const char* system_directories[] = {"usr", "bin", "sbin", "lib", "lib32",
+                                              "lib64", "libx32", "etc", "opt"};
+constexpr const char* device_files[] = {"null", "zero", "full", "random", "urandom"};
+constexpr const char* box_directory = "/box";
+
+// The longest message on the keeper's socket: a request's words.
+constexpr std::size_t message_bytes = 256 * 1024;
+
+// A request's fixed part; the program and its arguments follow, each ended
+// by a NUL.
+struct start_request {
+  std::uint64_t cpu_backstop_seconds;  // 0: none
+  std::uint64_t file_bytes;            // 0: none (a limit of 0 is sent as 1 byte... see below)
+  std::uint64_t address_space_bytes;   // 0: none
+  std::uint64_t process_limit;         // 0: none (the cgroup limits)
+  std::uint64_t box_bytes;
+  std::uint32_t has_file_limit;
+  std::uint32_t word_count;
+};
+
+// The init's reports on a test's channel.
+struct init_report {
+  char kind;  // 'e': the program could not be started; 's': how it ended
+  int value;  // errno, or a wait status
+  long peak_kib = 0;  // with 's': the largest peak resident memory reaped
+};
+
+// Sends bytes with up to four descriptors; false when it could not.
+bool send_with(int socket, const void* bytes, std::size_t size, const int* descriptors,
+               std::size_t count) {
+  iovec part{const_cast<void*>(bytes), size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+  if (count > 0) {
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(count * sizeof(int));
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(count * sizeof(int));
+    std::memcpy(CMSG_DATA(header), descriptors, count * sizeof(int));
+  }
+  ssize_t sent;
+  do {
+    sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent == static_cast<ssize_t>(size);
+}
+
+// Receives one message and up to four descriptors (closed on exec); its
+// size, or -1 at the end or on an error.
+ssize_t receive_with(int socket, void* bytes, std::size_t size, int* descriptors,
+                     std::size_t& count) {
+  iovec part{bytes, size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got;
+  do {
+    got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  count = 0;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+       header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t here = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    std::memcpy(descriptors + count, CMSG_DATA(header), std::min<std::size_t>(here, 4 - count) * sizeof(int));
+    count += std::min<std::size_t>(here, 4 - count);
+  }
+  return got <= 0 ? -1 : got;
+}
+
+void close_descriptor(int& descriptor) {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+}
+
+std::atomic<unsigned> workers_made{0};
+
+// ---- The keeper's side: a single-threaded process of its own. ----
+
+[[noreturn]] void keeper_fails(int socket, const std::string& what) {
+  std::string message = "!" + what + ": " + std::strerror(errno);
+  send_with(socket, message.data(), message.size(), nullptr, 0);
+  _exit(1);
+}
+
+// Makes every directory of path under root (a path in the keeper's mount
+// namespace), 0755.
+void make_directories(const std::string& root, const fs::path& path) {
+  std::string at = root;
+  for (const fs::path& part : path.relative_path()) {
+    at += "/" + part.string();
+    mkdir(at.c_str(), 0755);
+  }
+}
+
+// A detached copy of the mount tree at path, with attributes set; -1 when
+// it cannot be had.
+int copy_tree(const char* path, std::uint64_t attributes, bool recursive) {
+  unsigned flags = OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | (recursive ? AT_RECURSIVE : 0);
+  int tree = static_cast<int>(open_tree(AT_FDCWD, path, flags));
+  if (tree < 0) return -1;
+  mount_attr attribute{};
+  attribute.attr_set = attributes;
+  mount_setattr(tree, "", AT_EMPTY_PATH | (recursive ? AT_RECURSIVE : 0), &attribute,
+                sizeof attribute);
+  return tree;
+}
+
+bool attach(int tree, const std::string& target) {
+  bool attached = move_mount(tree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+  close(tree);
+  return attached;
+}
+
+bool read_whole_file(const std::string& path, std::string& bytes) {
+  int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  char block[65536];
+  ssize_t got;
+  while ((got = read(source, block, sizeof block)) > 0) bytes.append(block, static_cast<std::size_t>(got));
+  close(source);
+  return got == 0;
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes, mode_t mode) {
+  int target = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (target < 0) return false;
+  bool written = write(target, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(target);
+  return written && chmod(path.c_str(), mode) == 0;
+}
+
+void bring_loopback_up() {
+  int socket_descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (socket_descriptor < 0) return;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  if (ioctl(socket_descriptor, SIOCGIFFLAGS, &request) == 0) {
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+    ioctl(socket_descriptor, SIOCSIFFLAGS, &request);
+  }
+  close(socket_descriptor);
+}
+
+// The program's side of a test, in the init's new process, which shares the
+// init's memory until it execs (vfork): limits, streams, directory, no
+// capability, then exec; plain system calls only. Reports an exec failure
+// on channel.
+// The init and the program's start run on stacks of the keeper's making,
+// where the address sanitizer's bookkeeping of the thread's stack does not
+// hold: they are left out of it.
+#define JUDGE_OWN_STACK __attribute__((no_sanitize("address")))
+
+[[noreturn]] JUDGE_OWN_STACK void start_test_program(const start_request& request, char* const* argv,
+                                     char* const* environment, const int* streams, int channel,
+                                     const char* box, uid_t user) {
+  auto limit = [](int resource, std::uint64_t value) {
+    rlimit set{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    setrlimit(resource, &set);
+  };
+  if (request.cpu_backstop_seconds) limit(RLIMIT_CPU, request.cpu_backstop_seconds);
+  if (request.has_file_limit) limit(RLIMIT_FSIZE, request.file_bytes);
+  if (request.address_space_bytes) limit(RLIMIT_AS, request.address_space_bytes);
+  if (request.process_limit) limit(RLIMIT_NPROC, request.process_limit);
+  limit(RLIMIT_CORE, 0);
+  for (int target = 0; target <= 2; ++target) {
+    if (dup2(streams[target], target) != target) {
+      init_report report{'e', errno};
+      write(channel, &report, sizeof report);
+      _exit(127);
+    }
+  }
+  syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  // No capability survives: none kept, none regained by exec as root of the
+  // namespace, no privilege gained through a set-user-ID file. The bounding
+  // set and the secure bits go first, while CAP_SETPCAP is still there.
+  prctl(PR_SET_SECUREBITS, SECBIT_KEEP_CAPS_LOCKED | SECBIT_NO_SETUID_FIXUP |
+                               SECBIT_NO_SETUID_FIXUP_LOCKED | SECBIT_NOROOT |
+                               SECBIT_NOROOT_LOCKED);
+  for (int capability = 0; capability <= 63; ++capability) prctl(PR_CAPBSET_DROP, capability);
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  // The program's user of the namespace (the box's).
+  int directory_error = setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0
+                            ? (chdir(box) == 0 ? 0 : errno)
+                            : errno;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[2] = {};
+  syscall(SYS_capset, &header, none);
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigprocmask(SIG_SETMASK, &signals, nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
+  if (directory_error == 0) execve(argv[0], argv, environment);
+  init_report report{'e', directory_error != 0 ? directory_error : errno};
+  write(channel, &report, sizeof report);
+  _exit(127);
+}
+
+// The init of a test: pid 1 of its namespace, in the keeper's memory (so
+// that starting it copies nothing) on a stack of its own, while the keeper
+// waits for the next request; plain system calls only. Waits for the harness's word
+// (the init is in the cgroup by then), mounts the namespace's /proc, starts
+// the program, reaps every process of the namespace, and once the program
+// has ended kills the rest and reports how the program ended.
+// What a test's init reads: the keeper's, left alone until the next
+// request, which comes only once the init has ended.
+struct init_plan {
+  start_request request{};
+  std::vector<char*> argv;
+  char* const* environment = nullptr;
+  int streams[4] = {-1, -1, -1, -1};  // standard input, output, error; the channel
+  const char* box = nullptr;
+  uid_t user = 0;
+  char* program_stack = nullptr;  // its top: the program's start, until it execs
+};
+
+JUDGE_OWN_STACK int start_program_child(void* argument) {
+  const init_plan& plan = *static_cast<const init_plan*>(argument);
+  start_test_program(plan.request, plan.argv.data(), plan.environment, plan.streams,
+                     plan.streams[3], plan.box, plan.user);
+}
+
+[[noreturn]] JUDGE_OWN_STACK void run_init(const init_plan& plan) {
+  const int* streams = plan.streams;
+  int channel = plan.streams[3];
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // Every orphan of the program's tree comes to the init, whatever it did
+  // to leave its group or session.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  char word = 0;
+  if (read(channel, &word, 1) != 1 || word != 'g') _exit(1);
+  // Started as the harness starts a program (process_start.h): sharing the
+  // init's memory, the init waiting until it has exec'd.
+  pid_t program = clone(start_program_child, plan.program_stack, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                        const_cast<init_plan*>(&plan));
+  for (int i = 0; i < 3; ++i) close(streams[i]);
+  int program_status = -1;
+  if (program < 0) {
+    init_report report{'e', errno};
+    write(channel, &report, sizeof report);
+    _exit(1);
+  }
+  long peak_kib = 0;
+  while (true) {
+    int status = 0;
+    rusage usage{};
+    pid_t reaped = wait4(-1, &status, __WALL, &usage);
+    if (reaped < 0 && errno == EINTR) continue;
+    if (reaped < 0) break;
+    peak_kib = std::max(peak_kib, usage.ru_maxrss);
+    if (reaped == program) {
+      program_status = status;
+      // Every other process of the worker's namespace but its first: the
+      // test's whole tree.
+      kill(-1, SIGKILL);
+    }
+  }
+  init_report report{'s', program_status, peak_kib};
+  write(channel, &report, sizeof report);
+  _exit(0);
+}
+
+// Sets the box's file system up once: the namespaces, the system read-only,
+// /dev, /proc, the box, and the paths of the configuration; ends in the new
+// root. Returns the box's directory.
+int set_up_box(int socket, const std::string& configuration, std::string& box, uid_t& user) {
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC) != 0) {
+    keeper_fails(socket, "cannot make the namespaces");
+  }
+  // The harness maps the namespace's root to the box's user, then says so.
+  char word = 'u';
+  send_with(socket, &word, 1, nullptr, 0);
+  if (read(socket, &word, 1) != 1 || word != 'm') _exit(1);
+  if (setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) keeper_fails(socket, "cannot become the namespace's root");
+  // Where setgroups is allowed (judge is root), no group of judge's is kept.
+  setgroups(0, nullptr);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    keeper_fails(socket, "cannot make the mounts private");
+  }
+
+  // Every source is taken before the new root covers anything.
+  struct placed {
+    std::string path;  // in the new root
+    int tree = -1;
+    bool directory = true;
+    std::string link;  // a symbolic link to make instead
+    bool copied = false;  // a file copied into the new root instead
+    mode_t mode = 0;
+    std::string bytes;  // the copied file's
+  };
+  std::vector<placed> places;
+  constexpr std::uint64_t read_only = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV;
+  for (const char* name : system_directories) {
+    std::string path = std::string("/") + name;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) continue;
+    if (S_ISLNK(status.st_mode)) {
+      char target[4096];
+      ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+      if (length > 0) places.push_back({path, -1, false, std::string(target, static_cast<std::size_t>(length)), false, 0, ""});
+    } else if (S_ISDIR(status.st_mode)) {
+      int tree = copy_tree(path.c_str(), read_only, true);
+      if (tree < 0) keeper_fails(socket, "cannot copy " + path);
+      places.push_back({path, tree, true, "", false, 0, ""});
+    }
+  }
+  std::vector<std::string> hidden;
+  std::optional<std::string> writable;
+  for (std::size_t at = 0; at < configuration.size();) {
+    std::size_t kind_end = configuration.find('\0', at);
+    std::size_t path_end = configuration.find('\0', kind_end + 1);
+    if (kind_end == std::string::npos || path_end == std::string::npos) break;
+    std::string kind = configuration.substr(at, kind_end - at);
+    std::string path = configuration.substr(kind_end + 1, path_end - kind_end - 1);
+    at = path_end + 1;
+    if (kind == "user") {
+      user = static_cast<uid_t>(std::stoul(path));
+      continue;
+    }
+    if (kind == "hidden") {
+      hidden.push_back(path);
+      continue;
+    }
+    if (kind == "writable") writable = path;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) continue;
+    bool inside_system = false;
+    for (const char* name : system_directories) {
+      std::string prefix = std::string("/") + name + "/";
+      inside_system |= path.starts_with(prefix);
+    }
+    if (kind == "visible" && inside_system) continue;
+    if (kind == "visible" && S_ISREG(status.st_mode)) {
+      // A file is copied, so that the box's user may run it whatever its
+      // owner and mode.
+      placed copy{path, -1, false, "", true, static_cast<mode_t>(status.st_mode), ""};
+      if (!read_whole_file(path, copy.bytes)) keeper_fails(socket, "cannot read " + path);
+      places.push_back(std::move(copy));
+      continue;
+    }
+    int tree = copy_tree(path.c_str(), kind == "writable" ? MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV : read_only,
+                         S_ISDIR(status.st_mode));
+    if (tree < 0) keeper_fails(socket, "cannot show " + path + " in the box");
+    places.push_back({path, tree, S_ISDIR(status.st_mode), "", false, 0, ""});
+  }
+  int proc = copy_tree("/proc", MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV | MOUNT_ATTR_NOEXEC, true);
+  if (proc < 0) keeper_fails(socket, "cannot copy /proc");
+  std::vector<int> devices;
+  for (const char* name : device_files) {
+    int device = copy_tree((std::string("/dev/") + name).c_str(), MOUNT_ATTR_NOSUID | MOUNT_ATTR_NOEXEC, false);
+    if (device < 0) keeper_fails(socket, std::string("cannot copy /dev/") + name);
+    devices.push_back(device);
+  }
+
+  // The new root, in memory, over /tmp of this namespace only; /dev first,
+  // so that a path shown under /dev lands in it.
+  const std::string root = "/tmp";
+  if (mount("box-root", root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1g") != 0) {
+    keeper_fails(socket, "cannot make the box's root");
+  }
+  mkdir((root + "/dev").c_str(), 0755);
+  if (mount("box-dev", (root + "/dev").c_str(), "tmpfs", MS_NOSUID, "mode=0755,size=1g") != 0) {
+    keeper_fails(socket, "cannot make the box's /dev");
+  }
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    std::string target = root + "/dev/" + device_files[i];
+    close(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!attach(devices[i], target)) keeper_fails(socket, "cannot place " + target);
+  }
+  symlink("/proc/self/fd", (root + "/dev/fd").c_str());
+  symlink("/proc/self/fd/0", (root + "/dev/stdin").c_str());
+  symlink("/proc/self/fd/1", (root + "/dev/stdout").c_str());
+  symlink("/proc/self/fd/2", (root + "/dev/stderr").c_str());
+  for (placed& place : places) {
+    if (!place.link.empty()) {
+      symlink(place.link.c_str(), (root + place.path).c_str());
+      continue;
+    }
+    make_directories(root, fs::path(place.path).parent_path());
+    std::string target = root + place.path;
+    if (place.copied) {
+      if (!write_whole_file(target, place.bytes, (place.mode | 0555) & 0755)) {
+        keeper_fails(socket, "cannot copy " + place.path + " into the box");
+      }
+      continue;
+    }
+    if (place.directory) {
+      mkdir(target.c_str(), 0755);
+    } else {
+      close(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    if (!attach(place.tree, target)) keeper_fails(socket, "cannot show " + place.path + " in the box");
+  }
+  mkdir((root + "/proc").c_str(), 0555);
+  if (!attach(proc, root + "/proc")) keeper_fails(socket, "cannot place /proc");
+  box = writable ? *writable : box_directory;
+  if (!writable) {
+    mkdir((root + box).c_str(), 0700);
+    if (mount("box", (root + box).c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700,size=1m") != 0) {
+      keeper_fails(socket, "cannot make the box");
+    }
+  }
+  symlink(box.c_str(), (root + "/tmp").c_str());
+  for (const std::string& path : hidden) {
+    struct stat status {};
+    std::string target = root + path;
+    if (lstat(target.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+    // A file shown that lies inside (a submission of the problem whose tests
+    // are covered) is copied again into the cover, which is then made
+    // read-only: it alone of that directory stays in sight.
+    std::vector<const placed*> inside;
+    std::size_t bytes = 4096;
+    for (const placed& place : places) {
+      if (place.copied && place.path.starts_with(path + "/")) {
+        inside.push_back(&place);
+        bytes += place.bytes.size() + 4096 * (1 + fs::path(place.path).relative_path().string().size());
+      }
+    }
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (mount("hidden", target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+      keeper_fails(socket, "cannot cover " + path);
+    for (const placed* place : inside) {
+      make_directories(target, fs::path(place->path.substr(path.size())).parent_path());
+      if (!write_whole_file(root + place->path, place->bytes, (place->mode | 0555) & 0755))
+        keeper_fails(socket, "cannot copy " + place->path + " into the box");
+    }
+    if (mount("hidden", target.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+              options.c_str()) != 0)
+      keeper_fails(socket, "cannot cover " + path);
+  }
+  int box_descriptor = open((root + box).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (box_descriptor < 0 || fchown(box_descriptor, user, user) != 0) {
+    keeper_fails(socket, "cannot open the box");
+  }
+
+  sethostname("box", 3);
+  bring_loopback_up();
+  if (chdir(root.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
+      umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
+    keeper_fails(socket, "cannot enter the box's root");
+  }
+  mount_attr attribute{};
+  attribute.attr_set = MOUNT_ATTR_RDONLY;
+  mount_setattr(AT_FDCWD, "/", 0, &attribute, sizeof attribute);
+  mount_setattr(AT_FDCWD, "/dev", 0, &attribute, sizeof attribute);
+  return box_descriptor;
+}
+
+// Makes the worker's process namespace and its first process, which mounts
+// the namespace's /proc and then only sweeps on order: it kills every other
+// process of the namespace and reaps them all. Each test's init is an
+// ordinary process of the namespace, so that a test costs no namespace and
+// no mount, and /proc shows the test's processes and the first one only.
+void start_first_process(int socket, int& sweep_order, int& sweep_done) {
+  int order[2], done[2];
+  if (unshare(CLONE_NEWPID) != 0 || pipe2(order, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) {
+    keeper_fails(socket, "cannot make the process namespace");
+  }
+  pid_t first = fork();
+  if (first == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    char word = mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0 ? 'p' : '!';
+    write(done[1], &word, 1);
+    while (read(order[0], &word, 1) == 1) {
+      // Killed and reaped until none is left: what the kill missed while
+      // it forked is killed on the next round.
+      while (true) {
+        kill(-1, SIGKILL);
+        pid_t reaped = waitpid(-1, nullptr, __WALL);
+        if (reaped < 0 && errno == ECHILD) break;
+      }
+      write(done[1], "d", 1);
+    }
+    _exit(0);
+  }
+  char word = 0;
+  if (first < 0 || read(done[0], &word, 1) != 1 || word != 'p') {
+    keeper_fails(socket, "cannot make the box's /proc");
+  }
+  close(order[0]);
+  close(done[1]);
+  sweep_order = order[1];
+  sweep_done = done[0];
+}
+
+JUDGE_OWN_STACK int init_main(void* argument) { run_init(*static_cast<const init_plan*>(argument)); }
+
+}  // namespace
+
+int sandbox_keeper_command(int argc, char** argv) {
+  if (argc < 3) return 2;
+  int socket = std::atoi(argv[2]);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) _exit(1);
+  std::string buffer(message_bytes, '\0');
+  int descriptors[4];
+  std::size_t count = 0;
+  ssize_t got = receive_with(socket, buffer.data(), buffer.size(), descriptors, count);
+  if (got < 0) _exit(1);
+  std::string box;
+  init_plan plan;
+  int box_descriptor =
+      set_up_box(socket, buffer.substr(0, static_cast<std::size_t>(got)), box, plan.user);
+  int sweep_order = -1, sweep_done = -1;
+  start_first_process(socket, sweep_order, sweep_done);
+  char ready = 'k';
+  if (!send_with(socket, &ready, 1, &box_descriptor, 1)) _exit(1);
+  close(box_descriptor);
+  std::uint64_t box_bytes = 0;
+  std::string home = "HOME=" + box, temporary = "TMPDIR=" + box;
+  std::string path = std::string("PATH=") + sandbox_path;
+  char* environment[] = {path.data(), home.data(), temporary.data(),
+                         const_cast<char*>("LANG=C.UTF-8"), nullptr};
+  plan.environment = environment;
+  plan.box = box.c_str();
+  plan.argv.reserve(1024);
+  constexpr std::size_t init_stack_bytes = 256 * 1024;
+  std::unique_ptr<char[]> init_stack(new char[init_stack_bytes]);
+  std::unique_ptr<char[]> program_stack(new char[init_stack_bytes]);
+  plan.program_stack = program_stack.get() + init_stack_bytes;
+
+  // One request per test, until the harness closes its end.
+  while (true) {
+    got = receive_with(socket, buffer.data(), buffer.size(), plan.streams, count);
+    if (got < 0) _exit(0);
+    if (count == 0 && got == 1 && buffer[0] == 'w') {
+      // A sweep: the first process kills what is left of the last test.
+      char done = 0;
+      bool swept = write(sweep_order, "w", 1) == 1 && read(sweep_done, &done, 1) == 1;
+      send_with(socket, swept ? "d" : "!", 1, nullptr, 0);
+      continue;
+    }
+    if (count != 4 || static_cast<std::size_t>(got) < sizeof(start_request)) {
+      for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
+      int failure = -EINVAL;
+      send_with(socket, &failure, sizeof failure, nullptr, 0);
+      continue;
+    }
+    std::memcpy(&plan.request, buffer.data(), sizeof plan.request);
+    plan.argv.clear();
+    for (std::size_t at = sizeof plan.request;
+         at < static_cast<std::size_t>(got) && plan.argv.size() + 1 < plan.argv.capacity() &&
+         plan.argv.size() < plan.request.word_count;) {
+      plan.argv.push_back(buffer.data() + at);
+      at += std::strlen(buffer.data() + at) + 1;
+    }
+    plan.argv.push_back(nullptr);
+    if (box == box_directory && plan.request.box_bytes != box_bytes) {
+      std::string size = "size=" + std::to_string(plan.request.box_bytes);
+      if (mount(nullptr, box.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, size.c_str()) == 0) {
+        box_bytes = plan.request.box_bytes;
+      }
+    }
+    int flags = CLONE_VM | CLONE_PARENT;
+    int init = clone(init_main, init_stack.get() + init_stack_bytes, flags, &plan);
+    int reply = init > 0 ? init : -errno;
+    for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
+    send_with(socket, &reply, sizeof reply, nullptr, 0);
+  }
+}
+
+sandbox::sandbox(const sandbox_config& config)
+    : memory_bytes_(config.memory_bytes), process_limit_(config.process_limit) {
+  unsigned worker = workers_made++;
+  bool as_root = geteuid() == 0;
+  uid_t user = as_root ? box_user_base + worker : geteuid();
+  gid_t group_id = as_root ? box_user_base + worker : getegid();
+  user_ = user;
+
+  group_ = control_group::make(why_no_group_);
+  // The keeper and the init are in the group too.
+  if (group_ && !group_->set_limits(config.memory_bytes, config.process_limit + 2)) {
+    why_no_group_ = "the cgroup refuses its limits";
+    group_.reset();
+  }
+  if (config.writable && as_root && chown(config.writable->c_str(), user, group_id) != 0) {
+    error_ = "cannot give the build directory to the box's user: " + std::string(std::strerror(errno));
+    return;
+  }
+
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    error_ = std::string("cannot make the keeper's socket: ") + std::strerror(errno);
+    return;
+  }
+  keeper_socket_ = ends[0];
+  std::string keeper_end = std::to_string(3);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+  char name[] = "judge";
+  char subcommand[] = "sandbox-keeper";
+  char* arguments[] = {name, subcommand, keeper_end.data(), nullptr};
+  int spawned = posix_spawn(&keeper_, "/proc/self/exe", &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (spawned != 0) {
+    error_ = std::string("cannot start the sandbox's keeper: ") + std::strerror(spawned);
+    keeper_ = -1;
+    return;
+  }
+
+  std::string configuration;
+  auto add = [&configuration](const char* kind, const fs::path& path) {
+    configuration += kind;
+    configuration += '\0';
+    configuration += path.string();
+    configuration += '\0';
+  };
+  for (const fs::path& path : config.visible) add("visible", path);
+  for (const fs::path& path : config.hidden) add("hidden", path);
+  if (config.writable) add("writable", *config.writable);
+  // Run as root, the namespace's root is judge's (so that the keeper reaches
+  // what judge reaches) and the program is its user 1, the box's user.
+  add("user", as_root ? "1" : "0");
+  send_with(keeper_socket_, configuration.data(), configuration.size(), nullptr, 0);
+
+  char reply[4096];
+  int descriptors[4];
+  std::size_t count = 0;
+  ssize_t got = receive_with(keeper_socket_, reply, sizeof reply, descriptors, count);
+  if (got == 1 && reply[0] == 'u') {
+    std::string process = "/proc/" + std::to_string(keeper_);
+    std::string users = as_root ? "0 0 1\n1 " + std::to_string(user) + " 1\n"
+                                : "0 " + std::to_string(user) + " 1\n";
+    std::string groups = as_root ? "0 0 1\n1 " + std::to_string(group_id) + " 1\n"
+                                 : "0 " + std::to_string(group_id) + " 1\n";
+    bool mapped = (as_root || write_control_file(process + "/setgroups", "deny")) &&
+                  write_control_file(process + "/uid_map", users) && write_control_file(process + "/gid_map", groups);
+    if (!mapped) {
+      error_ = std::string("cannot map the box's user: ") + std::strerror(errno);
+      return;
+    }
+    char word = 'm';
+    send_with(keeper_socket_, &word, 1, nullptr, 0);
+    got = receive_with(keeper_socket_, reply, sizeof reply, descriptors, count);
+  }
+  if (got == 1 && reply[0] == 'k' && count == 1) {
+    // The keeper joins the cgroup once, set up, so that every init is born
+    // in it: moving a process into a cgroup costs each test a wait for the
+    // kernel's readers (milliseconds), starting one there costs nothing.
+    // What the keeper holds was charged before it joined; only what it uses
+    // from now on counts, and it waits while a test runs.
+    if (group_ && !group_->add(keeper_)) {
+      why_no_group_ = std::string("cannot move the keeper into its cgroup: ") + std::strerror(errno);
+      group_.reset();
+    }
+    box_ = descriptors[0];
+    box_path_ = config.writable ? *config.writable : fs::path(box_directory);
+    writable_ = config.writable.has_value();
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
+  error_ = got > 1 && reply[0] == '!' ? std::string(reply + 1, static_cast<std::size_t>(got - 1))
+                                      : "the sandbox's keeper ended at its start";
+}
+
+sandbox::~sandbox() {
+  close_descriptor(test_channel_);
+  close_descriptor(box_);
+  close_descriptor(keeper_socket_);
+  if (keeper_ > 0) {
+    kill(keeper_, SIGKILL);
+    while (waitpid(keeper_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+pid_t sandbox::start(const sandbox_start& what, std::string& error) {
+  close_descriptor(test_channel_);
+  start_request request{};
+  request.cpu_backstop_seconds = what.cpu_backstop_seconds.value_or(0);
+  request.has_file_limit = what.file_bytes.has_value();
+  request.file_bytes = what.file_bytes.value_or(0);
+  request.address_space_bytes = group_ ? 0 : what.address_space_bytes.value_or(0);
+  request.process_limit = group_ ? 0 : process_limit_;
+  request.box_bytes = std::max<std::uint64_t>(what.box_bytes, 64 * 1024);
+  std::string message(reinterpret_cast<const char*>(&request), sizeof request);
+  message += what.program;
+  message += '\0';
+  std::uint32_t words = 1;
+  for (char* const* word = what.argv + 1; *word != nullptr; ++word, ++words) {
+    message += *word;
+    message += '\0';
+  }
+  std::memcpy(message.data() + offsetof(start_request, word_count), &words, sizeof words);
+  if (message.size() > message_bytes) {
+    error = "the program's arguments are too long for the sandbox";
+    return -1;
+  }
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+    error = std::string("cannot make the test's channel: ") + std::strerror(errno);
+    return -1;
+  }
+  static const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int streams[4] = {what.input >= 0 ? what.input : null_input, what.output, what.error_output,
+                    channel[1]};
+  bool sent = send_with(keeper_socket_, message.data(), message.size(), streams, 4);
+  close(channel[1]);
+  int reply = -EPIPE;
+  std::size_t count = 0;
+  int descriptors[4];
+  if (!sent || receive_with(keeper_socket_, &reply, sizeof reply, descriptors, count) < 0) {
+    reply = -EPIPE;
+  }
+  for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
+  if (reply <= 0) {
+    close(channel[0]);
+    error = std::string("the sandbox cannot start the program: ") + std::strerror(-reply);
+    return -1;
+  }
+  pid_t init = reply;
+  setpgid(init, init);
+  if (group_) group_->start_test();
+  char go = 'g';
+  write(channel[0], &go, 1);
+  test_channel_ = channel[0];
+  return init;
+}
+
+int sandbox::program_status(int& exec_error, std::uint64_t& peak_memory_bytes) {
+  exec_error = 0;
+  int status = -1;
+  bool reported = false;
+  init_report report{};
+  while (test_channel_ >= 0 &&
+         recv(test_channel_, &report, sizeof report, MSG_DONTWAIT) == sizeof report) {
+    if (report.kind == 'e') exec_error = report.value;
+    if (report.kind == 's') {
+      reported = true;
+      status = report.value;
+      peak_memory_bytes = static_cast<std::uint64_t>(report.peak_kib) * 1024;
+    }
+  }
+  close_descriptor(test_channel_);
+  // An init that did not report was killed before it had killed and reaped
+  // the program's tree: its orphans went to the namespace's first process,
+  // which sweeps them away now, before anything else runs.
+  if (!reported) {
+    char word = 'w', done = 0;
+    int descriptors[4];
+    std::size_t count = 0;
+    send_with(keeper_socket_, &word, 1, nullptr, 0);
+    receive_with(keeper_socket_, &done, 1, descriptors, count);
+  }
+  return status;
+}
+
+}  // namespace judge
