@@ -84,6 +84,12 @@ std::vector<std::string> layout_warnings(const test_set_lint& lint) {
   return warnings;
 }
 
+// A test the run's stop left without a verdict.
+void mark_not_judged(test_report& report) {
+  report.judged = false;
+  report.message = "not judged: the run was stopped";
+}
+
 int usage_error(const std::string& message) {
   std::cerr << "judge run: " << message << " (see judge run --help)\n";
   return 2;
@@ -187,6 +193,7 @@ test_set_run judge_test_set(const run_options& options,
   std::vector<std::vector<file_lint>> lints(tests.size());
   if (on_progress) on_progress(0, tests.size());
   std::atomic<std::size_t> next{0}, done{0};
+  std::vector<char> judged(tests.size(), false);  // each written by its one worker
   auto work = [&] {
     test_directories directories(scratch, !options.program.empty());
     for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
@@ -199,8 +206,16 @@ test_set_run judge_test_set(const run_options& options,
           !lints[i].empty())
         report.message += " (but the judges' files have layout faults: " +
                           describe(lints[i][0].faults[0]) + ")";
+      // A program or a checker that judge itself ended on a stop has no
+      // verdict of its own.
+      if (stop_requested() && (report.result == verdict::runtime_error ||
+                               report.result == verdict::time_limit ||
+                               report.result == verdict::memory_limit ||
+                               report.result == verdict::judge_error))
+        mark_not_judged(report);
       std::size_t now_done = done.fetch_add(1) + 1;
       if (on_progress) on_progress(now_done, tests.size());
+      judged[i] = true;
       rows.done(i, std::move(report));
     }
   };
@@ -210,6 +225,13 @@ test_set_run judge_test_set(const run_options& options,
   work();
   for (std::thread& worker : workers) worker.join();
   result.reports = rows.take();
+  // The tests a stop kept from running.
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    if (judged[i]) continue;
+    result.reports[i].number = tests[i].number;
+    result.reports[i].name = tests[i].name;
+    mark_not_judged(result.reports[i]);
+  }
   for (std::vector<file_lint>& test_lint : lints) add_test_lint(result.lint, std::move(test_lint));
   result.stopped = stop_requested();
   if (options.keep && !result.stopped) {
@@ -283,11 +305,6 @@ int run_command(const std::vector<std::string>& arguments) {
     abandon_reports();
     return 2;
   }
-  if (run.stopped) {
-    std::cerr << "judge run: stopped\n";
-    abandon_reports();
-    return 130;
-  }
 
   std::cout << summary_line(run.reports);
   if (!run.scratch_left.empty()) {
@@ -303,6 +320,11 @@ int run_command(const std::vector<std::string>& arguments) {
       std::cerr << "judge run: report " << each.file->error() << '\n';
       reports_written = false;
     }
+  }
+  // A stopped run still reports what it judged, its other tests marked so.
+  if (run.stopped) {
+    std::cerr << "judge run: stopped\n";
+    return 130;
   }
   if (!run.kept_scratch.empty()) {
     std::cerr << "judge run: scratch directories kept in " << run.kept_scratch.string() << '\n';

@@ -98,10 +98,23 @@ std::string last_line_of(const std::string& text, std::size_t most_bytes) {
   return line;
 }
 
+// The tests of each verdict; those not judged have none.
 std::map<verdict, int> count_verdicts(const std::vector<test_report>& reports) {
   std::map<verdict, int> counts;
-  for (const test_report& report : reports) ++counts[report.result];
+  for (const test_report& report : reports) {
+    if (report.judged) ++counts[report.result];
+  }
   return counts;
+}
+
+int not_judged(const std::vector<test_report>& reports) {
+  return static_cast<int>(
+      std::count_if(reports.begin(), reports.end(), [](const test_report& r) { return !r.judged; }));
+}
+
+// The verdict as the reports show it.
+std::string shown_verdict(const test_report& report) {
+  return report.judged ? std::string(verdict_name(report.result)) : "not judged";
 }
 
 }  // namespace
@@ -122,14 +135,15 @@ std::string message_with_error_line(const test_report& report) {
   std::string error_line = last_line_of(
       report.standard_error_end.empty() ? report.standard_error : report.standard_error_end,
       most_error_bytes);
-  if (report.result != verdict::accepted && !error_line.empty()) message += "; stderr: " + error_line;
+  if (report.judged && report.result != verdict::accepted && !error_line.empty())
+    message += "; stderr: " + error_line;
   return message;
 }
 
 std::string table_row(const test_report& report, std::size_t name_width) {
   std::string message = message_with_error_line(report);
   return padded(printable(report.name), name_width, true) + "  " +
-         padded(std::string(verdict_name(report.result)), 7, false) +
+         padded(report.judged ? std::string(verdict_name(report.result)) : "-", 7, false) +
          padded(time_text(report), 7, true) + padded(memory_text(report), 10, true) + "  " +
          printable(message) + "\n";
 }
@@ -149,6 +163,8 @@ std::string summary_line(const std::vector<test_report>& reports) {
     if (!parts.empty()) parts += ", ";
     parts += std::to_string(counts[value]) + " " + std::string(verdict_name(value));
   }
+  if (int stopped = not_judged(reports); stopped > 0)
+    parts += (parts.empty() ? "" : ", ") + std::to_string(stopped) + " not judged";
   return line + parts;
 }
 
@@ -159,7 +175,7 @@ void write_json(std::ostream& out, const std::string& test_set,
   for (const test_report& report : reports) {
     out << separator << "    {\"test\": " << report.number
         << ", \"name\": " << json_string(report.name) << ", \"verdict\": \""
-        << verdict_name(report.result) << "\"";
+        << shown_verdict(report) << "\"";
     if (report.program_ran) {
       out << ", \"cpu_seconds\": " << format("%.3f", report.cpu_seconds)
           << ", \"wall_seconds\": " << format("%.3f", report.wall_seconds)
@@ -179,6 +195,7 @@ void write_json(std::ostream& out, const std::string& test_set,
   std::map<verdict, int> counts = count_verdicts(reports);
   out << "\n  ],\n  \"summary\": {\"tests\": " << reports.size();
   for (verdict value : all_verdicts) out << ", \"" << verdict_name(value) << "\": " << counts[value];
+  out << ", \"not judged\": " << not_judged(reports);
   out << "},\n  \"all_accepted\": "
       << (counts[verdict::accepted] == static_cast<int>(reports.size()) ? "true" : "false")
       << "\n}\n";
@@ -188,16 +205,22 @@ void write_junit(std::ostream& out, const std::string& test_set,
                  const std::vector<test_report>& reports) {
   std::map<verdict, int> counts = count_verdicts(reports);
   int errors = counts[verdict::judge_error];
-  int failures = static_cast<int>(reports.size()) - counts[verdict::accepted] - errors;
+  int skipped = not_judged(reports);
+  int failures = static_cast<int>(reports.size()) - counts[verdict::accepted] - errors - skipped;
   double total = 0;
   for (const test_report& report : reports) total += report.wall_seconds;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<testsuite name=\"" << xml_text(test_set) << "\" tests=\"" << reports.size()
-      << "\" failures=\"" << failures << "\" errors=\"" << errors << "\" time=\""
+      << "\" failures=\"" << failures << "\" errors=\"" << errors << "\" skipped=\"" << skipped
+      << "\" time=\""
       << format("%.3f", total) << "\">\n";
   for (const test_report& report : reports) {
     out << "  <testcase classname=\"" << xml_text(test_set) << "\" name=\"test "
         << xml_text(report.name) << "\" time=\"" << format("%.3f", report.wall_seconds) << "\"";
+    if (!report.judged) {
+      out << ">\n    <skipped message=\"" << xml_text(report.message) << "\"/>\n  </testcase>\n";
+      continue;
+    }
     if (report.result == verdict::accepted && report.standard_error.empty()) {
       out << "/>\n";
       continue;

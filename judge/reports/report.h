@@ -21,6 +21,10 @@ struct test_report {
   int number = 0;    // its place in the run, from 1
   std::string name;  // the test's name (test_set.h)
   verdict result = verdict::judge_error;
+  // false: the run was stopped before this test had its verdict (it never
+  // ran, or judge itself ended its program or its checker); result then
+  // means nothing.
+  bool judged = true;
   bool program_ran = false;  // time and memory below mean something
   double cpu_seconds = 0;
   double wall_seconds = 0;
@@ -52,7 +56,8 @@ std::string table_header(std::size_t name_width = 4);
 std::string table_row(const test_report& report, std::size_t name_width = 4);
 void write_table(std::ostream& out, const std::vector<test_report>& reports);
 
-// "5 tests: 3 AC, 1 WA, 1 TLE", or "5 tests: all AC".
+// "5 tests: 3 AC, 1 WA, 1 TLE", or "5 tests: all AC"; a stopped run's tests
+// without a verdict as "2 not judged".
 std::string summary_line(const std::vector<test_report>& reports);
 
 // {"test_set": ..., "tests": [{"test": 1, "name": "1", "verdict": "AC", ...}, ...],

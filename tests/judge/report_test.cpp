@@ -20,6 +20,7 @@ test_report report_of(int number, verdict result, std::string message,
                       std::string standard_error = "") {
   test_report report;
   report.number = number;
+  report.name = std::to_string(number);
   report.result = result;
   report.message = std::move(message);
   report.standard_error = std::move(standard_error);
@@ -57,6 +58,24 @@ TEST(Reports, TheSummaryCountsEachVerdictInTheTablesOrder) {
       reports.push_back(report_of(static_cast<int>(reports.size()) + 1, each, "m"));
     EXPECT_EQ(judge::summary_line(reports), test.summary);
   }
+}
+
+TEST(Reports, TestsAStoppedRunLeftWithoutAVerdictAreMarkedSoInEveryReport) {
+  std::vector<test_report> reports = {report_of(1, verdict::accepted, "accepted"),
+                                      report_of(2, verdict::runtime_error, "not judged: stopped")};
+  reports[1].judged = false;
+  EXPECT_EQ(judge::summary_line(reports), "2 tests: 1 AC, 1 not judged");
+  EXPECT_EQ(judge::table_row(reports[1], 4).substr(0, 15), "   2  -        ");
+  std::ostringstream json;
+  judge::write_json(json, "set", reports);
+  EXPECT_TRUE(testing_support::json_reader(json.str()).well_formed()) << json.str();
+  EXPECT_NE(json.str().find("\"verdict\": \"not judged\""), std::string::npos) << json.str();
+  EXPECT_EQ(json.str().find("\"verdict\": \"RTE\""), std::string::npos) << json.str();
+  std::ostringstream junit;
+  judge::write_junit(junit, "set", reports);
+  EXPECT_TRUE(testing_support::well_formed_xml(junit.str())) << junit.str();
+  EXPECT_NE(junit.str().find("failures=\"0\" errors=\"0\" skipped=\"1\""), std::string::npos)
+      << junit.str();
 }
 
 TEST(Reports, AMessageShowsTheLastLineOfStandardErrorOfATestNotAccepted) {

@@ -167,7 +167,7 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
   EXPECT_TRUE(ends_soon(left_behind)) << "the forked child " << left_behind << " outlived the run";
 }
 
-TEST(JudgeRun, AStoppedRunEndsItsProgramsAndRemovesItsScratch) {
+TEST(JudgeRun, AStoppedRunEndsItsProgramsRemovesItsScratchAndReportsWhatItJudged) {
   // judge runs in the background and gets SIGTERM once a program has started.
   scratch_directory scratch;
   const std::string pids = (scratch.path() / "pids").string();
@@ -177,13 +177,26 @@ TEST(JudgeRun, AStoppedRunEndsItsProgramsAndRemovesItsScratch) {
   testing_support::program_result run = testing_support::run_program(
       "/bin/sh",
       {"-c", script, "sh", (scratch.path() / "tmp").string(), JUDGE_BINARY, "run",
-       example_set.string(), "-j", "2", "--time-limit", "20", "--sandbox", "off", "--", "sh", "-c",
+       example_set.string(), "-j", "2", "--time-limit", "20", "--sandbox", "off", "--json",
+       "report.json", "--junit", "report.xml", "--", "sh", "-c",
        "echo $$ >> " + pids + "; exec sleep 30"},
       scratch.path());
   EXPECT_EQ(run.standard_output, "130\n");
   EXPECT_NE(scratch.read("judge-errors").value_or("").find("judge run: stopped"),
             std::string::npos);
   EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp"));
+  // The reports are written: the tests judge stopped are not judged, never
+  // the program's RTE.
+  std::string json = scratch.read("report.json").value_or("");
+  EXPECT_TRUE(json_reader(json).well_formed()) << json;
+  EXPECT_NE(json.find("\"verdict\": \"not judged\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"verdict\": \"RTE\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"all_accepted\": false"), std::string::npos) << json;
+  std::string junit = scratch.read("report.xml").value_or("");
+  EXPECT_TRUE(well_formed_xml(junit)) << junit;
+  EXPECT_NE(junit.find("<skipped message=\"not judged: the run was stopped\"/>"),
+            std::string::npos)
+      << junit;
   std::ifstream pid_in(pids);
   for (int pid; pid_in >> pid;) {
     EXPECT_TRUE(ends_soon(pid)) << "program " << pid << " outlived the run";
