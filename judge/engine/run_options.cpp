@@ -216,7 +216,9 @@ std::string set_option(run_options& options, valued option, const std::string& n
 
 std::string_view run_help() { return help_text; }
 
-run_command_line parse_run_options(const std::vector<std::string>& arguments) {
+run_command_line parse_run_options(const std::vector<std::string>& arguments,
+                                   run_operands operands) {
+  const bool alone = operands == run_operands::directory_alone;
   run_command_line line;
   for (const std::string& argument : arguments) {
     if (argument == "--") break;
@@ -235,6 +237,7 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") {
+      if (alone) return fail("no program is given after --: the submissions are the programs");
       options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                              arguments.end());
       if (options.program.empty()) return fail("no program after --");
@@ -283,13 +286,14 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments) {
       options.test_set = argument;
       have_test_set = true;
     } else {
-      return fail("unexpected argument '" + argument + "' (the program comes after --)");
+      return fail("unexpected argument '" + argument +
+                  (alone ? "'" : "' (the program comes after --)"));
     }
   }
-  if (!have_test_set) return fail("no test set given");
+  if (!have_test_set) return fail(alone ? "no problem directory given" : "no test set given");
   if (options.answers && !options.program.empty())
     return fail("give either --answers DIR or -- PROGRAM, not both");
-  if (!options.answers && options.program.empty())
+  if (!alone && !options.answers && options.program.empty())
     return fail("no program given: judge run TESTSET -- PROGRAM, or --answers DIR");
   if (options.answers && options.stdio) return fail("--stdio is for a program, not --answers");
   if (options.jobs == 0) options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, most_jobs);

@@ -57,7 +57,14 @@ struct run_command_line {
 // Reads the arguments after "judge run". The defaults: jobs the number of
 // cores, the wall-clock limit twice the CPU-time limit plus 1 s, the checker
 // the one built beside judge.
-run_command_line parse_run_options(const std::vector<std::string>& arguments);
+// What the command line names beside its options: judge run's test set and
+// program, or a directory alone (judge verify's problem, whose submissions
+// are the programs).
+enum class run_operands { test_set_and_program, directory_alone };
+
+run_command_line parse_run_options(
+    const std::vector<std::string>& arguments,
+    run_operands operands = run_operands::test_set_and_program);
 
 // The text of `judge run --help`.
 std::string_view run_help();

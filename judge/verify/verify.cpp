@@ -90,10 +90,6 @@ struct verify_options {
 // others (--answers, reports, --keep, a program after --) have no meaning here.
 verify_options parse_options(const std::vector<std::string>& arguments) {
   verify_options options;
-  if (std::find(arguments.begin(), arguments.end(), "--") != arguments.end()) {
-    options.error = "judge verify takes no program: the submissions are the programs";
-    return options;
-  }
   // The submissions run as the exported package runs them, on standard
   // input and output, unless --files asks for korlane.in and korlane.out.
   std::vector<std::string> run_arguments;
@@ -109,16 +105,7 @@ verify_options parse_options(const std::vector<std::string>& arguments) {
     options.error = "--files and --stdio exclude each other";
     return options;
   }
-  run_arguments.insert(run_arguments.end(), {"--", "true"});
-  run_command_line line = parse_run_options(run_arguments);
-  if (!line.error.empty() && line.options.test_set.empty()) {
-    // The run's parser names the problem a test set; see whether it is the
-    // only thing missing.
-    run_arguments.insert(run_arguments.begin(), "PROBLEM");
-    run_command_line with_problem = parse_run_options(run_arguments);
-    options.error = with_problem.error.empty() ? "no problem directory given" : with_problem.error;
-    return options;
-  }
+  run_command_line line = parse_run_options(run_arguments, run_operands::directory_alone);
   options.help = line.help;
   options.run = line.options;
   options.run.stdio = !files;

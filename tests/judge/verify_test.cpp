@@ -425,8 +425,10 @@ TEST(Verify, AProblemThatCannotBeVerifiedExitsWith2) {
             "judge verify: --time-limit needs a time in seconds (2, 1.5s, 250ms), not 'soon' (see "
             "judge verify --help)\n"},
            {"a program after --", {problem.string(), "--", "./solution"},
-            "judge verify: judge verify takes no program: the submissions are the programs (see "
+            "judge verify: no program is given after --: the submissions are the programs (see "
             "judge verify --help)\n"},
+           {"an option without its value", {problem.string(), "--time-limit"},
+            "judge verify: --time-limit needs a value (see judge verify --help)\n"},
            {"an option of judge run alone", {problem.string(), "--json", "report.json"},
             "judge verify: --answers, --json, --junit and --keep are options of judge run only "
             "(see judge verify --help)\n"},
