@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crlf_lines.h"
+#include "judge_command.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 
@@ -39,10 +40,10 @@ testing_support::program_result shell(const std::string& command, const fs::path
   return run_program("/bin/sh", {"-c", command}, directory);
 }
 
-testing_support::program_result export_package(std::vector<std::string> arguments,
-                                               const fs::path& directory) {
+testing_support::judge_outcome export_package(std::vector<std::string> arguments,
+                                              const fs::path& directory) {
   arguments.insert(arguments.begin(), "export");
-  return run_program(JUDGE_BINARY, arguments, directory);
+  return testing_support::run_judge(directory, {arguments});
 }
 
 // The YAML file as a real parser reads it, written back as sorted JSON.
@@ -231,12 +232,8 @@ TEST(Export, CarriesTheSubmissionFoldersEachFormatKnows) {
                               {"2025-09", "newest"}}) {
     SCOPED_TRACE(format);
     fs::path package = work.path() / name;
-    testing_support::run_surroundings surroundings;
-    surroundings.capture_standard_error = true;
-    testing_support::program_result exported =
-        run_program(JUDGE_BINARY,
-                    {"export", problem.string(), package.string(), "--format", format, "--keep-lf"},
-                    work.path(), surroundings);
+    testing_support::judge_outcome exported = export_package(
+        {problem.string(), package.string(), "--format", format, "--keep-lf"}, work.path());
     ASSERT_EQ(exported.exit_status, 0) << exported.standard_error;
     bool newest = std::string(format) == "2025-09";
     EXPECT_TRUE(fs::exists(package / "submissions/accepted/greedy.py"));
@@ -359,10 +356,8 @@ TEST(Export, JudgesDataWithLayoutFaultsStopsTheExportUnlessAllowed) {
   set.write("2.in", "60\n1\nAnn 1\n0 0\n");
   set.write("2.ans", crlf({"1", "Ann 1", "1"}));
   fs::path package = set.path() / "pkg";
-  testing_support::run_surroundings surroundings;
-  surroundings.capture_standard_error = true;
-  testing_support::program_result stopped = run_program(
-      JUDGE_BINARY, {"export", set.path().string(), package.string()}, set.path(), surroundings);
+  testing_support::judge_outcome stopped =
+      export_package({set.path().string(), package.string()}, set.path());
   EXPECT_EQ(stopped.exit_status, 1);
   EXPECT_NE(stopped.standard_error.find("judge export: " + (set.path() / "2.in").string() +
                                         ":1: line ends with LF alone, not CR LF"),
@@ -373,10 +368,8 @@ TEST(Export, JudgesDataWithLayoutFaultsStopsTheExportUnlessAllowed) {
       << stopped.standard_error;
   EXPECT_FALSE(fs::exists(package / "problem.yaml"));
 
-  testing_support::program_result allowed =
-      run_program(JUDGE_BINARY,
-                  {"export", set.path().string(), package.string(), "--allow-lint-faults"},
-                  set.path(), surroundings);
+  testing_support::judge_outcome allowed =
+      export_package({set.path().string(), package.string(), "--allow-lint-faults"}, set.path());
   EXPECT_EQ(allowed.exit_status, 0) << allowed.standard_error;
   EXPECT_NE(allowed.standard_error.find("judge export: warning: " + (set.path() / "2.in").string() +
                                         ":1: line ends with LF alone"),
@@ -407,7 +400,7 @@ TEST(Export, KeepsEachTestsNameAndTakesSamplesByName) {
 TEST(Export, TakesAProblemDirectoryWithItsSamplesAndSubmissions) {
   scratch_directory work;
   fs::path package = work.path() / "pkg";
-  testing_support::program_result exported = export_package(
+  testing_support::judge_outcome exported = export_package(
       {(fs::path(EXAMPLES_DIRECTORY) / "problem").string(), package.string()}, work.path());
   ASSERT_EQ(exported.exit_status, 0) << exported.standard_error;
   EXPECT_NE(exported.standard_output.find("with 6 tests (1 sample)"), std::string::npos) << exported.standard_output;

@@ -11,6 +11,7 @@
 
 #include "lint.h"
 #include "crlf_lines.h"
+#include "judge_command.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 
@@ -165,11 +166,14 @@ TEST(LintProblemInput, KeepsTheFirstFaultsAndCountsTheRest) {
 
 // judge lint with its standard error folded into its standard output, under
 // a time limit: a lint that blocks fails the test instead of hanging it.
-testing_support::program_result run_lint(const std::vector<std::string>& arguments,
-                                         const std::filesystem::path& directory) {
-  std::vector<std::string> shell{"-c", "exec timeout 60 \"$@\" 2>&1", "sh", JUDGE_BINARY, "lint"};
-  shell.insert(shell.end(), arguments.begin(), arguments.end());
-  return run_program("/bin/sh", shell, directory);
+testing_support::judge_outcome run_lint(const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& directory) {
+  testing_support::judge_command command{{"lint"}};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  command.seconds = 60;
+  testing_support::judge_outcome result = testing_support::run_judge(directory, command);
+  result.standard_output += result.standard_error;
+  return result;
 }
 
 TEST(LintCommand, NamesFilesThatAreNotRegularOrTooLargeWithoutWaitingOnThem) {
@@ -193,7 +197,7 @@ TEST(LintCommand, NamesFilesThatAreNotRegularOrTooLargeWithoutWaitingOnThem) {
   // 10 MB of empty lines: within the size limit, one fault per line.
   set.write("6.in", crlf({"60", "1", "Ann 1"}) + repeated("\r\n", 5'000'000) + crlf({"0 0"}));
 
-  testing_support::program_result result = run_lint({dir.string()}, dir);
+  testing_support::judge_outcome result = run_lint({dir.string()}, dir);
   EXPECT_EQ(result.exit_status, 1) << result.standard_output;
   const std::string& out = result.standard_output;
   for (const std::string& expected :
@@ -216,7 +220,7 @@ TEST(LintCommand, TakesTestNamesAsTheyAreAndNamesFilesOfNoTest) {
   set.write("0000000001.in", crlf({"60", "1", "Ann 1", "0 0"}));
   set.write("1.ans", crlf({"1", "Ann 1", "1"}));
   set.write("2.IN", crlf({"60", "1", "Ann 1", "0 0"}));
-  testing_support::program_result result = run_lint({set.path().string()}, set.path());
+  testing_support::judge_outcome result = run_lint({set.path().string()}, set.path());
   EXPECT_EQ(result.exit_status, 1) << result.standard_output;
   EXPECT_NE(result.standard_output.find("1.in: missing: the test has no problem input"),
             std::string::npos)
@@ -232,8 +236,8 @@ TEST(LintCommand, TakesTestNamesAsTheyAreAndNamesFilesOfNoTest) {
 
 TEST(LintCommand, TakesAProblemDirectory) {
   scratch_directory directory;
-  testing_support::program_result result =
-      run_program(JUDGE_BINARY, {"lint", EXAMPLES_DIRECTORY "/problem"}, directory.path());
+  testing_support::judge_outcome result =
+      run_lint({EXAMPLES_DIRECTORY "/problem"}, directory.path());
   EXPECT_EQ(result.exit_status, 0) << result.standard_output;
   EXPECT_NE(result.standard_output.find("no faults"), std::string::npos);
 }
@@ -248,10 +252,10 @@ TEST(LintCommand, FixLineEndsWritesCrLfCopies) {
   work.write("problem/data/secret/1.ans", crlf({"1", "Ann 1", "1"}));
   work.write("problem/data/sample/s.in", crlf({"60", "1", "Ann 1", "0 0"}));
   work.write("problem/data/sample/s.ans", "1\nAnn 1\n1\n");
-  testing_support::program_result before = run_lint({"problem"}, work.path());
+  testing_support::judge_outcome before = run_lint({"problem"}, work.path());
   EXPECT_EQ(before.exit_status, 1) << before.standard_output;
 
-  testing_support::program_result fixed =
+  testing_support::judge_outcome fixed =
       run_lint({"problem", "--fix-line-ends", "fixed"}, work.path());
   EXPECT_EQ(fixed.exit_status, 0) << fixed.standard_output;
   EXPECT_NE(fixed.standard_output.find("lint: wrote fixed: 2 files with each LF alone made CR LF, "
@@ -265,7 +269,7 @@ TEST(LintCommand, FixLineEndsWritesCrLfCopies) {
   EXPECT_EQ(work.read("problem/data/secret/1.in"), "60\n1\nAnn 1\r\n0 0\n");
 
   // A directory that holds something already is not written into.
-  testing_support::program_result refused =
+  testing_support::judge_outcome refused =
       run_lint({"problem", "--fix-line-ends", "fixed"}, work.path());
   EXPECT_EQ(refused.exit_status, 2);
   EXPECT_EQ(run_lint({"problem", "--fix-line-ends"}, work.path()).exit_status, 2);
@@ -273,8 +277,8 @@ TEST(LintCommand, FixLineEndsWritesCrLfCopies) {
 
 TEST(LintCommand, PassesTheExampleSet) {
   scratch_directory directory;
-  testing_support::program_result result =
-      run_program(JUDGE_BINARY, {"lint", EXAMPLES_DIRECTORY "/testset"}, directory.path());
+  testing_support::judge_outcome result =
+      run_lint({EXAMPLES_DIRECTORY "/testset"}, directory.path());
   EXPECT_EQ(result.exit_status, 0) << result.standard_output;
   EXPECT_NE(result.standard_output.find("no faults"), std::string::npos);
 }
@@ -286,8 +290,7 @@ TEST(LintCommand, ListsFaultsOfEveryFileAndFails) {
   set.write("2.in", "60\n1\nAnn 1\n0 0\n");
   set.write("2.ans", crlf({"0"}));
   set.write("3.in", crlf({"60", "1", "Ann 1", "0 0"}));
-  testing_support::program_result result =
-      run_program(JUDGE_BINARY, {"lint", set.path().string()}, set.path());
+  testing_support::judge_outcome result = run_lint({set.path().string()}, set.path());
   EXPECT_EQ(result.exit_status, 1);
   const std::string& out = result.standard_output;
   EXPECT_NE(out.find((set.path() / "2.in").string() + ":1: line ends with LF alone"),
@@ -306,7 +309,7 @@ TEST(LintCommand, RejectsAMissingOrEmptyTestSetAsRunDoes) {
   scratch_directory empty;
   for (const std::string& directory : {(empty.path() / "absent").string(), empty.path().string()}) {
     SCOPED_TRACE(directory);
-    testing_support::program_result result = run_lint({directory}, empty.path());
+    testing_support::judge_outcome result = run_lint({directory}, empty.path());
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_NE(result.standard_output.find("judge lint: test set " + directory),
               std::string::npos)
@@ -333,13 +336,13 @@ TEST(LintCommand, ExplainsItselfAndNamesAWrongCommandLineInOneLine) {
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
-    testing_support::program_result result = run_lint(test.arguments, directory.path());
+    testing_support::judge_outcome result = run_lint(test.arguments, directory.path());
     EXPECT_EQ(result.exit_status, test.exit_status);
     EXPECT_EQ(result.standard_output, test.output);
   }
   for (const char* help : {"--help", "-h"}) {
     SCOPED_TRACE(help);
-    testing_support::program_result result = run_lint({"set", help}, directory.path());
+    testing_support::judge_outcome result = run_lint({"set", help}, directory.path());
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.standard_output.starts_with("usage: judge lint TESTSET"));
     EXPECT_NE(result.standard_output.find("--checker"), std::string::npos);
@@ -355,7 +358,7 @@ TEST(LintCommand, WarnsOfEachReferenceTheCheckerDoesNotAcceptAsItsOwnAnswer) {
   set.write("1.ans", crlf({"2", "Ann 10", "Cy 30", "40"}));
   set.write("2.in", roster);
   set.write("2.ans", crlf({"2", "Ann 10", "Cy 30", "41"}));
-  testing_support::program_result result = run_lint({set.path().string()}, set.path());
+  testing_support::judge_outcome result = run_lint({set.path().string()}, set.path());
   EXPECT_EQ(result.exit_status, 0) << result.standard_output;
   EXPECT_NE(result.standard_output.find((set.path() / "2.ans").string() +
                                         ": warning: not accepted as its own answer (WA): total"),

@@ -13,6 +13,7 @@
 
 #include "crlf_lines.h"
 #include "program_run.h"
+#include "judge_command.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -81,13 +82,8 @@ struct command_result {
 
 command_result judge_in(const scratch_directory& scratch,
                         const std::vector<std::string>& arguments) {
-  std::vector<std::string> shell{"-c", "exec \"$@\" 2>errors", "sh", JUDGE_BINARY};
-  shell.insert(shell.end(), arguments.begin(), arguments.end());
-  testing_support::program_result run =
-      testing_support::run_program("/bin/sh", shell, scratch.path());
-  command_result result{run.exit_status, run.standard_output, scratch.read("errors").value_or("")};
-  fs::remove(scratch.path() / "errors");
-  return result;
+  testing_support::judge_outcome run = testing_support::run_judge(scratch.path(), {arguments});
+  return {run.exit_status, run.standard_output, run.standard_error};
 }
 
 std::map<std::string, std::string> snapshot(const fs::path& directory) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "judge_command.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "task_fixtures.h"
@@ -37,10 +38,7 @@ struct verify_result {
 // keeps the submissions that spin from taking long.
 verify_result verify(const scratch_directory& scratch, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "verify");
-  testing_support::run_surroundings surroundings;
-  surroundings.capture_standard_error = true;
-  testing_support::program_result run =
-      testing_support::run_program(JUDGE_BINARY, arguments, scratch.path(), surroundings);
+  testing_support::judge_outcome run = testing_support::run_judge(scratch.path(), {arguments});
   verify_result result;
   result.exit_status = run.exit_status;
   result.output = run.standard_output;
@@ -126,8 +124,8 @@ TEST(Verify, TheBundledReferencesAreWhatJudgeReferenceMakes) {
     SCOPED_TRACE(set);
     fs::path data = bundled_problem / "data" / set;
     fs::path made = scratch.path() / set;
-    testing_support::program_result run = testing_support::run_program(
-        JUDGE_BINARY, {"reference", data.string(), "--out", made.string()}, scratch.path());
+    testing_support::judge_outcome run = testing_support::run_judge(
+        scratch.path(), {{"reference", data.string(), "--out", made.string()}});
     ASSERT_EQ(run.exit_status, 0) << run.standard_output;
     for (const auto& entry : fs::directory_iterator(data)) {
       if (entry.path().extension() != ".ans") continue;
