@@ -435,6 +435,86 @@ void write_time_limit(const std::vector<submission>& submissions,
   }
 }
 
+// What a verification works on, once it is known to be possible.
+struct verification {
+  problem_limits limits;
+  test_set_listing listing;
+  expectation_table expected;
+  submission_list listed;
+};
+
+// Reads the problem: its limits, its tests (linted first: with a fault in
+// the judges' data every verdict would blame the submissions), the expected
+// verdicts and the submissions. The reason it cannot be verified, or "";
+// warnings go to standard error on the way.
+std::string read_problem(const verify_options& options, verification& problem) {
+  test_set_listing& listing = problem.listing;
+  listing = list_test_set(options.problem);
+  print_warnings(listing, "verify");
+  if (!listing.error.empty()) return listing.error;
+  if (!listing.problem)
+    return options.problem.string() + ": not a problem directory (it holds no data/)";
+  if (std::none_of(listing.tests.begin(), listing.tests.end(),
+                   [](const test_case& test) { return test.group == "secret"; }))
+    return (options.problem / "data" / "secret").string() + ": no tests (<name>.in with <name>.ans)";
+
+  test_set_lint lint = lint_test_set(options.problem);
+  const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
+  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
+  if (lint.fault_count > 0 && !options.allow_lint_faults)
+    return "the judges' data has " + std::to_string(lint.fault_count) +
+           (lint.fault_count == 1 ? " fault" : " faults") +
+           "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR LF line "
+           "ends; --allow-lint-faults judges them as they are)";
+
+  problem.expected = read_expectations(fs::absolute(options.problem) / "submissions");
+  for (const std::string& warning : problem.expected.warnings)
+    std::cerr << "judge verify: warning: " << warning << '\n';
+  if (!problem.expected.error.empty()) return problem.expected.error;
+  problem.listed = list_submissions(options.problem, problem.expected);
+  for (const std::string& warning : problem.listed.warnings)
+    std::cerr << "judge verify: warning: " << warning << '\n';
+  if (!problem.listed.error.empty()) return problem.listed.error;
+  if (problem.listed.submissions.empty())
+    return (options.problem / "submissions").string() + ": no submissions";
+  return "";
+}
+
+// What judging every submission gave.
+struct verdicts {
+  std::vector<submission_outcome> outcomes;
+  std::vector<std::string> unexpected;  // "accepted/x.py (WA)"
+  std::string error;                    // a submission that could not be judged
+};
+
+// Judges each submission on every test, in scratch, writing its row as it
+// is done; stops early on a stop or an error.
+verdicts judge_submissions(const verify_options& options, const verification& problem,
+                           const fs::path& scratch, std::size_t label_width) {
+  verdicts judged;
+  const std::vector<submission>& submissions = problem.listed.submissions;
+  for (std::size_t i = 0; i < submissions.size(); ++i) {
+    const submission& entry = submissions[i];
+    submission_outcome outcome = judge_submission(
+        entry, options, rules_for(problem.expected, entry.label), scratch / std::to_string(i));
+    if (stop_requested()) break;
+    if (!outcome.error.empty()) {
+      judged.error = outcome.error;
+      break;
+    }
+    std::string note = outcome.note;
+    if (!outcome.check.met) {
+      judged.unexpected.push_back(entry.label + " (" + outcome.got + ")");
+      note = "NOT AS EXPECTED: " + outcome.check.reason + (note.empty() ? "" : "; " + note);
+    }
+    std::optional<slowest_test> slowest = slowest_of(outcome);
+    write_row(label_width, entry.label, outcome.got,
+              slowest ? seconds_shown(slowest->seconds, "%.2fs") : "-", note);
+    judged.outcomes.push_back(std::move(outcome));
+  }
+  return judged;
+}
+
 }  // namespace
 
 int verify_command(const std::vector<std::string>& arguments) {
@@ -447,65 +527,23 @@ int verify_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge verify: " << options.error << " (see judge verify --help)\n";
     return 2;
   }
-  problem_limits limits = read_problem_limits(options.problem);
-  if (!limits.error.empty()) {
-    std::cerr << "judge verify: " << limits.error << '\n';
+  verification problem;
+  problem.limits = read_problem_limits(options.problem);
+  if (!problem.limits.error.empty()) {
+    std::cerr << "judge verify: " << problem.limits.error << '\n';
     return 2;
   }
   // The problem's own limit, unless the command line gives one.
   bool limit_given = std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
     return a == "--time-limit" || a.starts_with("--time-limit=");
   });
-  if (limits.time_limit && !limit_given) {
+  if (problem.limits.time_limit && !limit_given) {
     std::vector<std::string> with_limit = arguments;
-    with_limit.push_back("--time-limit=" + seconds_shown(*limits.time_limit, "%g"));
+    with_limit.push_back("--time-limit=" + seconds_shown(*problem.limits.time_limit, "%g"));
     options = parse_options(with_limit);
   }
-
-  test_set_listing listing = list_test_set(options.problem);
-  print_warnings(listing, "verify");
-  if (listing.error.empty() && !listing.problem) {
-    listing.error = options.problem.string() + ": not a problem directory (it holds no data/)";
-  } else if (listing.error.empty() &&
-             std::none_of(listing.tests.begin(), listing.tests.end(),
-                          [](const test_case& test) { return test.group == "secret"; })) {
-    listing.error = (options.problem / "data" / "secret").string() +
-                    ": no tests (<name>.in with <name>.ans)";
-  }
-  if (!listing.error.empty()) {
-    std::cerr << "judge verify: " << listing.error << '\n';
-    return 2;
-  }
-
-  // The judges' data first: with a fault in it, every verdict below would
-  // blame the submissions.
-  test_set_lint lint = lint_test_set(options.problem);
-  const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
-  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
-  if (lint.fault_count > 0 && !options.allow_lint_faults) {
-    std::cerr << "judge verify: the judges' data has " << lint.fault_count
-              << (lint.fault_count == 1 ? " fault" : " faults")
-              << "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR LF line "
-                 "ends; --allow-lint-faults judges them as they are)\n";
-    return 2;
-  }
-
-  expectation_table expected = read_expectations(fs::absolute(options.problem) / "submissions");
-  for (const std::string& warning : expected.warnings)
-    std::cerr << "judge verify: warning: " << warning << '\n';
-  if (!expected.error.empty()) {
-    std::cerr << "judge verify: " << expected.error << '\n';
-    return 2;
-  }
-  submission_list listed = list_submissions(options.problem, expected);
-  for (const std::string& warning : listed.warnings)
-    std::cerr << "judge verify: warning: " << warning << '\n';
-  if (!listed.error.empty() || listed.submissions.empty()) {
-    std::cerr << "judge verify: "
-              << (listed.error.empty()
-                      ? (options.problem / "submissions").string() + ": no submissions"
-                      : listed.error)
-              << '\n';
+  if (std::string error = read_problem(options, problem); !error.empty()) {
+    std::cerr << "judge verify: " << error << '\n';
     return 2;
   }
 
@@ -515,63 +553,37 @@ int verify_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge verify: " << scratch_area.error() << '\n';
     return 2;
   }
-  const fs::path& scratch = scratch_area.path();
-
+  const std::vector<submission>& submissions = problem.listed.submissions;
   std::size_t label_width = std::string_view("submission").size();
-  for (const submission& entry : listed.submissions)
-    label_width = std::max(label_width, entry.label.size());
+  for (const submission& entry : submissions) label_width = std::max(label_width, entry.label.size());
   label_width += 2;
   write_row(label_width, "submission", "got", "slowest", "first test not AC");
-
-  std::vector<submission_outcome> outcomes;
-  std::vector<std::string> unexpected;
-  int exit_status = 0;
-  for (std::size_t i = 0; i < listed.submissions.size() && exit_status != 2; ++i) {
-    const submission& entry = listed.submissions[i];
-    submission_outcome outcome = judge_submission(entry, options, rules_for(expected, entry.label),
-                                                  scratch / std::to_string(i));
-    if (stop_requested()) break;
-    if (!outcome.error.empty()) {
-      std::cerr << "judge verify: " << outcome.error << '\n';
-      exit_status = 2;
-      break;
-    }
-    std::string note = outcome.note;
-    if (!outcome.check.met) {
-      unexpected.push_back(entry.label + " (" + outcome.got + ")");
-      exit_status = 1;
-      note = "NOT AS EXPECTED: " + outcome.check.reason + (note.empty() ? "" : "; " + note);
-    }
-    std::optional<slowest_test> slowest = slowest_of(outcome);
-    write_row(label_width, entry.label, outcome.got,
-              slowest ? seconds_shown(slowest->seconds, "%.2fs") : "-", note);
-    outcomes.push_back(std::move(outcome));
-  }
-
+  verdicts judged = judge_submissions(options, problem, scratch_area.path(), label_width);
   scratch_area.remove();
   if (stop_requested()) {
     std::cerr << "judge verify: stopped\n";
     return 130;
   }
-  if (exit_status == 2) return 2;
+  if (!judged.error.empty()) {
+    std::cerr << "judge verify: " << judged.error << '\n';
+    return 2;
+  }
 
   std::vector<std::string> test_names;
-  for (const test_case& test : listing.tests) test_names.push_back(test.name);
-  write_matrix(label_width, listed.submissions, outcomes, test_names);
-  write_time_limit(listed.submissions, outcomes, limits, options.run.time_limit);
+  for (const test_case& test : problem.listing.tests) test_names.push_back(test.name);
+  write_matrix(label_width, submissions, judged.outcomes, test_names);
+  write_time_limit(submissions, judged.outcomes, problem.limits, options.run.time_limit);
 
-  std::size_t count = listed.submissions.size();
-  std::cout << '\n';
-  if (unexpected.empty()) {
-    std::cout << count << (count == 1 ? " submission" : " submissions")
-              << ": each got its expected verdicts\n";
-  } else {
-    std::cout << count << (count == 1 ? " submission" : " submissions") << ": " << unexpected.size()
-              << " did not get the expected verdicts:";
-    for (const std::string& label : unexpected) std::cout << ' ' << label;
-    std::cout << '\n';
+  std::size_t count = submissions.size();
+  std::cout << '\n' << count << (count == 1 ? " submission" : " submissions");
+  if (judged.unexpected.empty()) {
+    std::cout << ": each got its expected verdicts\n";
+    return 0;
   }
-  return exit_status;
+  std::cout << ": " << judged.unexpected.size() << " did not get the expected verdicts:";
+  for (const std::string& label : judged.unexpected) std::cout << ' ' << label;
+  std::cout << '\n';
+  return 1;
 }
 
 }  // namespace judge
