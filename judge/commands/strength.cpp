@@ -118,6 +118,153 @@ std::vector<int> test_numbers(const std::vector<test_report>& reports) {
   return numbers;
 }
 
+// The labels of a list of mutants, those that no test can reject left out.
+std::string rejectable_names(const std::vector<const column*>& list) {
+  std::string text;
+  for (const column* each : list) {
+    if (!each->wrong->equivalent.empty()) continue;
+    text += (text.empty() ? "" : ", ") + each->label + " " + std::string(each->wrong->name);
+  }
+  return text;
+}
+
+// Prints the mutants, the matrix of verdicts on test_set, the tests that
+// reject none and the mutants no test rejects; the latter are returned.
+std::vector<const column*> report_strength(const std::vector<column>& columns,
+                                           const fs::path& test_set) {
+  std::cout << "mutants of the solver, each with one mistake:\n";
+  for (const column& each : columns) {
+    if (each.wrong == nullptr) continue;
+    std::cout << "  " << std::left << std::setw(4) << each.label << std::setw(26) << each.wrong->name
+              << each.wrong->mistake << '\n' << std::right;
+  }
+  std::cout << '\n';
+  std::vector<int> numbers = test_numbers(columns.front().reports);
+  print_matrix(columns, numbers, "verdicts on " + test_set.string() + " (. is AC):");
+
+  // The solver's own column is the control: a test that rejects it counts
+  // for nothing.
+  std::vector<std::string> tests_rejecting_nothing;
+  for (std::size_t row = 0; row < numbers.size(); ++row) {
+    bool rejects = false;
+    for (const column& each : columns)
+      if (each.wrong != nullptr && each.reports[row].result != verdict::accepted) rejects = true;
+    const test_report& control = columns.back().reports[row];
+    if (control.result != verdict::accepted) {
+      std::cout << "warning: test " << numbers[row] << " rejects the solver itself ("
+                << verdict_name(control.result) << ": " << control.message
+                << "); its verdicts do not count\n";
+    } else if (!rejects) {
+      tests_rejecting_nothing.push_back(std::to_string(numbers[row]));
+    }
+  }
+  std::vector<const column*> survivors;
+  for (const column& each : columns) {
+    if (each.wrong == nullptr) continue;
+    if (!rejected_anywhere(each.reports, columns.back().reports)) survivors.push_back(&each);
+  }
+  std::string rejectable = rejectable_names(survivors);
+  std::cout << "\nmutants no test rejects: " << (rejectable.empty() ? "none" : rejectable) << '\n';
+  for (const column* each : survivors)
+    if (!each->wrong->equivalent.empty())
+      std::cout << "not counted: " << each->label << " " << each->wrong->name
+                << " cannot be rejected: " << each->wrong->equivalent << '\n';
+  std::string nothing;
+  for (const std::string& number : tests_rejecting_nothing) nothing += (nothing.empty() ? "" : ", ") + number;
+  std::cout << "tests that reject no mutant: " << (nothing.empty() ? "none" : nothing) << '\n';
+  return survivors;
+}
+
+// What --fill needs beside the columns.
+struct fill_plan {
+  fs::path test_set;
+  fs::path fill;
+  fs::path solver;
+  std::uint64_t seconds = 10;
+  std::uint64_t seed = 1;
+};
+
+// Runs judge stress against each survivor that no test in the fill folder
+// rejects yet, writing its shrunk test there; the exit status when it
+// cannot go on, else nothing, with the survivors stress found no test for in
+// left.
+std::optional<int> fill_survivors(const std::vector<column>& columns,
+                                  const std::vector<const column*>& survivors,
+                                  const run_options& base, const fill_plan& plan,
+                                  std::vector<const column*>& left) {
+  const fs::path& fill = plan.fill;
+  for (const column* each : survivors) {
+    if (!each->wrong->equivalent.empty()) continue;
+    // A test written for an earlier mutant may reject this one already.
+    std::vector<test_report> on_fill;
+    std::error_code failure;
+    std::vector<test_report> control;
+    if (fs::is_directory(fill, failure) && !list_test_set(fill).tests.empty() &&
+        judge_on(fill, each->program, base, on_fill).empty() &&
+        judge_on(fill, columns.back().program, base, control).empty() &&
+        rejected_anywhere(on_fill, control)) {
+      std::cout << "\n" << each->label << " " << each->wrong->name << ": rejected by a test already in "
+                << fill.string() << '\n';
+      continue;
+    }
+    stress_options options;
+    options.test_set = plan.test_set;
+    options.program = each->program;
+    options.seconds = static_cast<double>(plan.seconds);
+    options.seed = std::min<std::uint64_t>(
+        most_stress_seed, plan.seed + static_cast<std::uint64_t>(each - &columns.front()));
+    options.out = fill;
+    options.jobs = base.jobs;
+    options.solver = plan.solver;
+    options.checker = base.checker;
+    stress_outcome outcome = run_stress(options);
+    std::cout << "\n" << each->label << " " << each->wrong->name << ": ";
+    if (!outcome.error.empty()) {
+      std::cerr << "judge strength: " << outcome.error << '\n';
+      return 2;
+    }
+    if (outcome.stopped) return 130;
+    if (!outcome.failure || outcome.failure->written.empty()) {
+      std::cout << "judge stress found no test in " << counted(static_cast<std::size_t>(outcome.attempts), "attempt")
+                << " (seed " << options.seed << ")"
+                << (outcome.failure ? "; not written: " + outcome.failure->write_error : "") << '\n';
+      left.push_back(each);
+      continue;
+    }
+    const stress_failure& found = *outcome.failure;
+    std::cout << "judge stress --seed " << options.seed << " wrote " << found.written << " ("
+              << counted(found.problem.roster.size(), "employee") << ", "
+              << counted(found.problem.pairs.size(), "pair") << "): "
+              << verdict_name(found.report.result) << ": " << found.report.message << '\n';
+  }
+  return std::nullopt;
+}
+
+// Judges every column again on the fill folder and names the mutants that
+// neither folder rejects; the exit status.
+int report_fill(std::vector<column>& columns, const std::vector<const column*>& survivors,
+                const run_options& base, const fill_plan& plan) {
+  const fs::path& fill = plan.fill;
+  for (column& each : columns) {
+    std::string error = judge_on(fill, each.program, base, each.reports);
+    if (!error.empty()) {
+      std::cerr << "judge strength: " << each.label << " on " << fill.string() << ": " << error << '\n';
+      return error == "stopped" ? 130 : 2;
+    }
+  }
+  std::cout << '\n';
+  print_matrix(columns, test_numbers(columns.front().reports), "verdicts on " + fill.string() + ":");
+  std::string still;
+  for (const column* each : survivors) {
+    if (!each->wrong->equivalent.empty() || rejected_anywhere(each->reports, columns.back().reports))
+      continue;
+    still += (still.empty() ? "" : ", ") + each->label + " " + std::string(each->wrong->name);
+  }
+  std::cout << "\nmutants neither " << plan.test_set.string() << " nor " << fill.string()
+            << " rejects: " << (still.empty() ? "none" : still) << '\n';
+  return still.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int strength_command(const std::vector<std::string>& arguments) {
@@ -175,125 +322,19 @@ int strength_command(const std::vector<std::string>& arguments) {
       return error == "stopped" ? 130 : 2;
     }
   }
-  std::cout << "mutants of the solver, each with one mistake:\n";
-  for (const column& each : columns) {
-    if (each.wrong == nullptr) continue;
-    std::cout << "  " << std::left << std::setw(4) << each.label << std::setw(26) << each.wrong->name
-              << each.wrong->mistake << '\n' << std::right;
-  }
-  std::cout << '\n';
-  std::vector<int> numbers = test_numbers(columns.front().reports);
-  print_matrix(columns, numbers, "verdicts on " + test_set.string() + " (. is AC):");
+  std::vector<const column*> survivors = report_strength(columns, test_set);
+  bool rejectable = !rejectable_names(survivors).empty();
+  if (fill_text.empty()) return rejectable ? 1 : 0;
 
-  std::vector<std::string> tests_rejecting_nothing;
-  for (std::size_t row = 0; row < numbers.size(); ++row) {
-    bool rejects = false;
-    for (const column& each : columns)
-      if (each.wrong != nullptr && each.reports[row].result != verdict::accepted) rejects = true;
-    const test_report& control = columns.back().reports[row];
-    if (control.result != verdict::accepted) {
-      std::cout << "warning: test " << numbers[row] << " rejects the solver itself ("
-                << verdict_name(control.result) << ": " << control.message
-                << "); its verdicts do not count\n";
-    } else if (!rejects) {
-      tests_rejecting_nothing.push_back(std::to_string(numbers[row]));
-    }
-  }
-  std::vector<const column*> survivors;
-  for (const column& each : columns) {
-    if (each.wrong == nullptr) continue;
-    if (!rejected_anywhere(each.reports, columns.back().reports)) survivors.push_back(&each);
-  }
-  // The survivors some test could reject.
-  auto names_of = [](const std::vector<const column*>& list) {
-    std::string text;
-    for (const column* each : list) {
-      if (!each->wrong->equivalent.empty()) continue;
-      text += (text.empty() ? "" : ", ") + each->label + " " + std::string(each->wrong->name);
-    }
-    return text;
-  };
-  std::string rejectable = names_of(survivors);
-  std::cout << "\nmutants no test rejects: " << (rejectable.empty() ? "none" : rejectable) << '\n';
-  for (const column* each : survivors)
-    if (!each->wrong->equivalent.empty())
-      std::cout << "not counted: " << each->label << " " << each->wrong->name
-                << " cannot be rejected: " << each->wrong->equivalent << '\n';
-  std::string nothing;
-  for (const std::string& number : tests_rejecting_nothing) nothing += (nothing.empty() ? "" : ", ") + number;
-  std::cout << "tests that reject no mutant: " << (nothing.empty() ? "none" : nothing) << '\n';
-
-  if (fill_text.empty()) return rejectable.empty() ? 0 : 1;
-
-  fs::path fill = fill_text;
+  fill_plan plan{test_set, fill_text, solver, *seconds, *seed};
   std::vector<const column*> left;
-  for (const column* each : survivors) {
-    if (!each->wrong->equivalent.empty()) continue;
-    // A test written for an earlier mutant may reject this one already.
-    std::vector<test_report> on_fill;
-    std::error_code failure;
-    std::vector<test_report> control;
-    if (fs::is_directory(fill, failure) && !list_test_set(fill).tests.empty() &&
-        judge_on(fill, each->program, base, on_fill).empty() &&
-        judge_on(fill, columns.back().program, base, control).empty() &&
-        rejected_anywhere(on_fill, control)) {
-      std::cout << "\n" << each->label << " " << each->wrong->name << ": rejected by a test already in "
-                << fill.string() << '\n';
-      continue;
-    }
-    stress_options options;
-    options.test_set = test_set;
-    options.program = each->program;
-    options.seconds = static_cast<double>(*seconds);
-    options.seed = std::min<std::uint64_t>(most_stress_seed,
-                                           *seed + static_cast<std::uint64_t>(each - &columns.front()));
-    options.out = fill;
-    options.jobs = base.jobs;
-    options.solver = solver;
-    options.checker = base.checker;
-    stress_outcome outcome = run_stress(options);
-    std::cout << "\n" << each->label << " " << each->wrong->name << ": ";
-    if (!outcome.error.empty()) {
-      std::cerr << "judge strength: " << outcome.error << '\n';
-      return 2;
-    }
-    if (outcome.stopped) return 130;
-    if (!outcome.failure || outcome.failure->written.empty()) {
-      std::cout << "judge stress found no test in " << counted(static_cast<std::size_t>(outcome.attempts), "attempt")
-                << " (seed " << options.seed << ")"
-                << (outcome.failure ? "; not written: " + outcome.failure->write_error : "") << '\n';
-      left.push_back(each);
-      continue;
-    }
-    const stress_failure& found = *outcome.failure;
-    std::cout << "judge stress --seed " << options.seed << " wrote " << found.written << " ("
-              << counted(found.problem.roster.size(), "employee") << ", "
-              << counted(found.problem.pairs.size(), "pair") << "): "
-              << verdict_name(found.report.result) << ": " << found.report.message << '\n';
-  }
+  if (std::optional<int> status = fill_survivors(columns, survivors, base, plan, left)) return *status;
   std::error_code failure;
-  if (!fs::is_directory(fill, failure) || list_test_set(fill).tests.empty()) {
-    std::cout << "\nnothing was written into " << fill.string() << '\n';
-    return left.empty() && rejectable.empty() ? 0 : 1;
+  if (!fs::is_directory(plan.fill, failure) || list_test_set(plan.fill).tests.empty()) {
+    std::cout << "\nnothing was written into " << plan.fill.string() << '\n';
+    return left.empty() && !rejectable ? 0 : 1;
   }
-  for (column& each : columns) {
-    std::string error = judge_on(fill, each.program, base, each.reports);
-    if (!error.empty()) {
-      std::cerr << "judge strength: " << each.label << " on " << fill.string() << ": " << error << '\n';
-      return error == "stopped" ? 130 : 2;
-    }
-  }
-  std::cout << '\n';
-  print_matrix(columns, test_numbers(columns.front().reports), "verdicts on " + fill.string() + ":");
-  std::string still;
-  for (const column* each : survivors) {
-    if (!each->wrong->equivalent.empty() || rejected_anywhere(each->reports, columns.back().reports))
-      continue;
-    still += (still.empty() ? "" : ", ") + each->label + " " + std::string(each->wrong->name);
-  }
-  std::cout << "\nmutants neither " << test_set.string() << " nor " << fill.string()
-            << " rejects: " << (still.empty() ? "none" : still) << '\n';
-  return still.empty() ? 0 : 1;
+  return report_fill(columns, survivors, base, plan);
 }
 
 }  // namespace judge
