@@ -308,7 +308,10 @@ JUDGE_OWN_STACK int start_program_child(void* argument) {
 
 // Sets the box's file system up once: the namespaces, the system read-only,
 // /dev, /proc, the box, and the paths of the configuration; ends in the new
-// root. Returns the box's directory.
+// root. Returns the box's directory. One body, on purpose: the mounts are
+// made in an order that matters (the trees copied before the new root
+// covers /tmp, the covers after every path is placed), and each step's
+// failure ends the keeper the same way, keeper_fails.
 int set_up_box(int socket, const std::string& configuration, std::string& box, uid_t& user) {
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC) != 0) {
     keeper_fails(socket, "cannot make the namespaces");

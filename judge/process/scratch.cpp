@@ -103,6 +103,9 @@ std::set<scratch_space*> registry;
 
 }  // namespace
 
+// One loop, on purpose: the walk keeps a single descriptor and no recursion
+// (scratch.h), so its state is the loop's own variables, and splitting it
+// would hand that state from function to function.
 removal empty_directory(int directory, const std::filesystem::path& path) {
   removal result;
   // The walk holds one descriptor of its own at most: the directory being
