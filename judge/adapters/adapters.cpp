@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "checker_run.h"
+#include "scratch.h"
 #include "program_paths.h"
 #include "test_set.h"
 
@@ -22,46 +23,6 @@ namespace fs = std::filesystem;
 // laid out as "KORLANE1.OUT".
 constexpr int adapter_test_number = 1;
 
-// Where a scratch directory may be made, in order of preference.
-std::vector<fs::path> scratch_bases() {
-  std::vector<fs::path> bases;
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0')
-    bases.emplace_back(tmpdir);
-  bases.emplace_back("/tmp");
-  bases.emplace_back(".");
-  return bases;
-}
-
-// A fresh directory, removed with everything in it when the object goes.
-class scratch_area {
- public:
-  scratch_area() {
-    std::string reasons;
-    for (const fs::path& base : scratch_bases()) {
-      std::string pattern = (base / "korlane-judge-XXXXXX").string();
-      if (mkdtemp(pattern.data()) != nullptr) {
-        std::error_code failure;
-        path_ = fs::absolute(pattern, failure);
-        return;
-      }
-      reasons += (reasons.empty() ? "" : "; ") + base.string() + ": " + std::strerror(errno);
-    }
-    error_ = "cannot create a scratch directory (" + reasons + ")";
-  }
-  ~scratch_area() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  scratch_area(const scratch_area&) = delete;
-  scratch_area& operator=(const scratch_area&) = delete;
-
-  const fs::path& path() const { return path_; }
-  const std::string& error() const { return error_; }  // empty when it was created
-
- private:
-  fs::path path_;
-  std::string error_;
-};
 
 // A file descriptor closed when the object goes.
 class descriptor {
@@ -124,7 +85,7 @@ struct adapter_file {
 
 // Places the answer in area as "answer"; no path when the answer file does
 // not exist.
-adapter_file place_answer(const adapter_request& request, const scratch_area& area) {
+adapter_file place_answer(const adapter_request& request, const scratch_space& area) {
   fs::path placed = area.path() / "answer";
   if (!request.answer) return {placed, copy_answer(0, "the answer on standard input", placed, request.ends)};
   // Opened without waiting, so that a pipe in its place cannot stall us; an
@@ -138,47 +99,30 @@ adapter_file place_answer(const adapter_request& request, const scratch_area& ar
   return {placed, copy_answer(in.get(), request.answer->string(), placed, request.ends)};
 }
 
-// Copies one of the judges' files into area as name. The judging system
-// hands them over as it likes, often as symbolic links into its own data;
-// they are read as test files (test_set.h), and the checker gets a plain
-// copy.
-adapter_file place_judges_file(const fs::path& from, const scratch_area& area, const char* name) {
-  fs::path placed = area.path() / name;
-  test_file read = read_test_file(from);
-  if (!read.error.empty()) return {std::nullopt, read.error};
-  descriptor out(open(placed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.get() < 0 || !write_all(out.get(), read.bytes) || !out.close_now())
-    return {std::nullopt, "cannot write " + placed.string() + ": " + std::strerror(errno)};
-  return {placed, ""};
-}
-
 }  // namespace
 
 checker_outcome judge_for_adapter(const adapter_request& request) {
   checker_outcome outcome;
-  scratch_area area;
+  // The run's one scratch space, removed at the end and on a signal.
+  scratch_space area(true);
   if (!area.error().empty()) {
     outcome.message = area.error();
     return outcome;
   }
-  adapter_file problem_input = place_judges_file(request.problem_input, area, "input");
-  adapter_file reference = problem_input.error.empty()
-                              ? place_judges_file(request.reference, area, "reference")
-                              : adapter_file{};
-  adapter_file answer = problem_input.error.empty() && reference.error.empty()
-                           ? place_answer(request, area)
-                           : adapter_file{};
-  std::string error = problem_input.error + reference.error + answer.error;
+  // The judges' files are read where the system put them (as test files,
+  // test_set.h: a symbolic link into its data is fine); the answer, which
+  // may come on standard input, is kept in the area as it arrives.
+  adapter_file answer = place_answer(request, area);
   fs::path directory = area.path() / "check";
   std::error_code failure;
-  if (error.empty()) fs::create_directory(directory, failure);
-  if (failure) error = "cannot create " + directory.string() + ": " + failure.message();
-  if (!error.empty()) {
-    outcome.message = error;
+  if (answer.error.empty()) fs::create_directory(directory, failure);
+  if (failure) answer.error = "cannot create " + directory.string() + ": " + failure.message();
+  if (!answer.error.empty()) {
+    outcome.message = answer.error;
     return outcome;
   }
   return run_checker(default_checker_path(), adapter_test_number,
-                     {*problem_input.path, answer.path, *reference.path}, directory);
+                     {request.problem_input, answer.path, request.reference}, directory);
 }
 
 }  // namespace judge

@@ -313,12 +313,22 @@ std::filesystem::path scratch_base() {
   return "/tmp";
 }
 
-scratch_space::scratch_space() {
-  std::filesystem::path base = scratch_base();
-  std::string pattern = (base / "judge-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    error_ = "cannot make a scratch directory in " + base.string() + ": " + std::strerror(errno);
-    return;
+scratch_space::scratch_space(bool working_directory_last) {
+  std::vector<std::filesystem::path> bases{scratch_base()};
+  if (working_directory_last) bases.insert(bases.end(), {"/tmp", "."});
+  std::string pattern;
+  for (const std::filesystem::path& base : bases) {
+    pattern = (base / "judge-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) break;
+    error_ += (error_.empty() ? "cannot make a scratch directory in " : "; nor in ") +
+              base.string() + ": " + std::strerror(errno);
+    pattern.clear();
+  }
+  if (pattern.empty()) return;
+  error_.clear();
+  if (!pattern.starts_with("/")) {
+    std::error_code failure;
+    pattern = std::filesystem::absolute(pattern, failure).string();
   }
   path_ = pattern;
   descriptor_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -72,7 +72,10 @@ std::filesystem::path scratch_base();
 // The run's scratch directory. error() is empty when it was made.
 class scratch_space {
  public:
-  scratch_space();
+  // Made under scratch_base(); with working_directory_last, where that
+  // cannot be had, under /tmp, then in the working directory, the only place
+  // a judging system's sandbox may let a checker write.
+  explicit scratch_space(bool working_directory_last = false);
   ~scratch_space();  // removes it, unless kept
   scratch_space(const scratch_space&) = delete;
   scratch_space& operator=(const scratch_space&) = delete;
