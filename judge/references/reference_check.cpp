@@ -16,6 +16,11 @@ reference_check check_references(const std::filesystem::path& test_set,
     checked.error = listing.error;
     return checked;
   }
+  // A checker that cannot start judges no reference: found once, first.
+  if (found_program found = find_program(checker.string()); found.path.empty()) {
+    checked.error = "cannot start the checker: " + found.error;
+    return checked;
+  }
   const std::filesystem::path& scratch = space.path();
   for (const test_case& test : listing.tests) {
     if (stop_requested()) break;
@@ -32,10 +37,6 @@ reference_check check_references(const std::filesystem::path& test_set,
     checker_outcome outcome = run_checker(
         checker, test.number, {test.problem_input, test.reference, test.reference}, directory);
     if (outcome.result == verdict::accepted) continue;
-    if (outcome.message.starts_with("cannot start the checker")) {
-      checked.error = outcome.message;
-      break;
-    }
     checked.warnings.push_back({test.reference, 0,
                                 "warning: not accepted as its own answer (" +
                                     std::string(verdict_name(outcome.result)) +
