@@ -14,6 +14,9 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -33,13 +36,27 @@ using namespace testing_support;
 // that outlived its test can be found by its command line.
 constexpr const char* linger = "47.11";
 
+// The command line of a process, empty once it has gone: read with plain
+// system calls, since it may end while it is read.
+std::string command_line_of(const fs::path& process) {
+  std::string line;
+  int in = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return line;
+  char block[4096];
+  for (ssize_t got; (got = ::read(in, block, sizeof block)) > 0;)
+    line.append(block, static_cast<std::size_t>(got));
+  ::close(in);
+  return line;
+}
+
 // The processes whose command line holds word.
 int processes_holding(const std::string& word) {
   int count = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+  std::error_code failure;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", failure)) {
     std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string line = read_file(entry.path() / "cmdline");
+    std::string line = command_line_of(entry.path());
     for (char& c : line) c = c == '\0' ? ' ' : c;
     if (line.find(word) != std::string::npos && line.find("gtest") == std::string::npos) ++count;
   }
