@@ -442,6 +442,7 @@ int stress_command(const std::vector<std::string>& arguments) {
     std::cout << "written: " << failure.written << " and its .ans\n";
     std::vector<std::string> rerun{"judge", "run", options.out->string()};
     if (options.stdio) rerun.push_back("--stdio");
+    if (options.sandbox == sandbox_mode::off) rerun.insert(rerun.end(), {"--sandbox", "off"});
     rerun.push_back("--");
     rerun.insert(rerun.end(), program_words.begin(), program_words.end());
     std::cout << "reproduce: " << shell_words(rerun) << '\n';
@@ -454,6 +455,7 @@ int stress_command(const std::vector<std::string>& arguments) {
                                  std::to_string(options.seed)};
   if (options.stdio) again.push_back("--stdio");
   if (time_text != "2") again.insert(again.end(), {"--time-limit", time_text});
+  if (options.sandbox == sandbox_mode::off) again.insert(again.end(), {"--sandbox", "off"});
   again.push_back("--");
   again.insert(again.end(), program_words.begin(), program_words.end());
   std::cout << (failure.written.empty() ? "reproduce: " : "       or: ") << shell_words(again) << '\n';

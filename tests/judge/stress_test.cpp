@@ -60,7 +60,7 @@ TEST_P(WrongSolution, StressFindsAndShrinksATestThatRejectsIt) {
     auto found = judge(scratch, stress("found", name, {"-j", "2"}));
     ASSERT_EQ(found.exit_status, 1) << found.standard_output << found.standard_error;
     EXPECT_NE(found.standard_output.find("\nverdict: WA: "), std::string::npos) << found.standard_output;
-    EXPECT_NE(found.standard_output.find("\nreproduce: judge run found --stdio -- "), std::string::npos)
+    EXPECT_NE(found.standard_output.find("\nreproduce: judge run found --stdio --sandbox off -- "), std::string::npos)
         << found.standard_output;
 
     auto written = files_in(scratch.path() / "found");
