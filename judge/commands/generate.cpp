@@ -34,16 +34,26 @@ constexpr std::string_view help =
     "\n"
     "Nothing is written when a test cannot be made, or when OUTDIR holds one of\n"
     "the files with other bytes. Exit status 0 when every test was written, 1\n"
-    "when none was, 2 for a wrong command line.\n";
+    "when none was, 2 for a wrong command line or no scratch space.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "judge generate: " << message << " (see judge generate --help)\n";
   return 2;
 }
 
-}  // namespace
+// What the command line asks for.
+struct generate_options {
+  std::vector<const test_family*> chosen;  // the families, in turn
+  std::uint64_t count = 0;
+  std::uint64_t seed = 1;
+  fs::path solver;
+  fs::path out;
+};
 
-int generate_command(const std::vector<std::string>& arguments) {
+// Reads the command line into options; the exit status when the command
+// ends here (its help, the families listed, a usage error), else nothing.
+std::optional<int> parse_generate(const std::vector<std::string>& arguments,
+                                  generate_options& parsed) {
   option_reader options(arguments);
   std::vector<std::string> positional, family_names;
   std::string count_text, seed_text = "1", solver_text, family;
@@ -72,33 +82,69 @@ int generate_command(const std::vector<std::string>& arguments) {
       std::cout << each.name << std::string(13 - each.name.size(), ' ') << each.description << '\n';
     return 0;
   }
-  std::vector<const test_family*> chosen;
   for (const std::string& name : family_names) {
     const test_family* found = find_family(name);
     if (found == nullptr) return usage_error("no family '" + name + "' (see --list-families)");
-    chosen.push_back(found);
+    parsed.chosen.push_back(found);
   }
-  if (chosen.empty())
-    for (const test_family& each : test_families()) chosen.push_back(&each);
+  if (parsed.chosen.empty())
+    for (const test_family& each : test_families()) parsed.chosen.push_back(&each);
   if (positional.size() != 1)
     return usage_error(positional.empty() ? "no OUTDIR given" : "more than one OUTDIR given");
-  std::optional<std::uint64_t> count =
-      count_text.empty() ? std::optional<std::uint64_t>(chosen.size()) : whole_number(count_text, 1, 999);
+  std::optional<std::uint64_t> count = count_text.empty()
+                                           ? std::optional<std::uint64_t>(parsed.chosen.size())
+                                           : whole_number(count_text, 1, 999);
   if (!count) return usage_error("--count needs a whole number from 1 to 999, not '" + count_text + "'");
   std::optional<std::uint64_t> seed = whole_number(seed_text, 0, 99999);
   if (!seed) return usage_error("--seed needs a whole number from 0 to 99999, not '" + seed_text + "'");
-  fs::path solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
-  fs::path out = positional.front();
+  parsed.count = *count;
+  parsed.seed = *seed;
+  parsed.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
+  parsed.out = positional.front();
+  return std::nullopt;
+}
 
+// Writes every test into the folder, each existing file compared before
+// anything is written; the error, or "".
+std::string write_tests(const generate_options& options, const std::vector<made_test>& tests) {
+  std::error_code failure;
+  fs::create_directories(options.out, failure);
+  if (failure) return "cannot make " + options.out.string() + ": " + failure.message();
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    std::string conflict =
+        test_write_conflict(options.out, std::to_string(i + 1), tests[i].input, tests[i].reference);
+    if (!conflict.empty()) return conflict + "; nothing written";
+  }
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    bool unchanged = false;
+    std::string error = write_test(options.out, std::to_string(i + 1), tests[i].input,
+                                   tests[i].reference, unchanged);
+    if (!error.empty()) return error;
+    const test_family& each = *options.chosen[i % options.chosen.size()];
+    std::cout << (options.out / std::to_string(i + 1)).string() << ".in: " << each.name << ", "
+              << counted(tests[i].problem.roster.size(), "employee") << ", "
+              << counted(tests[i].problem.pairs.size(), "pair") << (unchanged ? " (unchanged)" : "")
+              << '\n';
+  }
+  return "";
+}
+
+}  // namespace
+
+int generate_command(const std::vector<std::string>& arguments) {
+  generate_options options;
+  if (std::optional<int> status = parse_generate(arguments, options)) return *status;
+
+  // The solver's directories, in the run's one scratch space.
   scratch_space scratch;
   if (!scratch.error().empty()) {
     std::cerr << "judge generate: " << scratch.error() << '\n';
-    return 1;
+    return 2;
   }
   std::vector<made_test> tests;
-  for (std::uint64_t n = 1; n <= *count; ++n) {
-    const test_family& each = *chosen[(n - 1) % chosen.size()];
-    made_test made = make_test(each, derived_seed(*seed, n), 100, solver,
+  for (std::uint64_t n = 1; n <= options.count; ++n) {
+    const test_family& each = *options.chosen[(n - 1) % options.chosen.size()];
+    made_test made = make_test(each, derived_seed(options.seed, n), 100, options.solver,
                                scratch.path() / std::to_string(n));
     if (!made.error.empty()) {
       std::cerr << "judge generate: test " << n << " (" << each.name << "): " << made.error
@@ -107,34 +153,9 @@ int generate_command(const std::vector<std::string>& arguments) {
     }
     tests.push_back(std::move(made));
   }
-  std::error_code failure;
-  fs::create_directories(out, failure);
-  if (failure) {
-    std::cerr << "judge generate: cannot make " << out.string() << ": " << failure.message() << '\n';
+  if (std::string error = write_tests(options, tests); !error.empty()) {
+    std::cerr << "judge generate: " << error << '\n';
     return 1;
-  }
-  // Every existing file is compared before anything is written.
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    std::string conflict =
-        test_write_conflict(out, std::to_string(i + 1), tests[i].input, tests[i].reference);
-    if (!conflict.empty()) {
-      std::cerr << "judge generate: " << conflict << "; nothing written\n";
-      return 1;
-    }
-  }
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    bool unchanged = false;
-    std::string error = write_test(out, std::to_string(i + 1), tests[i].input,
-                                         tests[i].reference, unchanged);
-    if (!error.empty()) {
-      std::cerr << "judge generate: " << error << '\n';
-      return 1;
-    }
-    const test_family& each = *chosen[i % chosen.size()];
-    std::cout << (out / std::to_string(i + 1)).string() << ".in: " << each.name << ", "
-              << counted(tests[i].problem.roster.size(), "employee") << ", "
-              << counted(tests[i].problem.pairs.size(), "pair") << (unchanged ? " (unchanged)" : "")
-              << '\n';
   }
   return 0;
 }

@@ -29,6 +29,7 @@ TEST(JudgeScratch, EveryCommandStopsInOneLineWhenNoScratchSpaceCanBeMade) {
       {"reference", {example_set.string(), "--out", "references"}},
       {"export", {example_set.string(), "package"}},
       {"run", {example_set.string(), "--", "true"}},
+      {"generate", {"tests"}},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.command);
@@ -44,6 +45,7 @@ TEST(JudgeScratch, EveryCommandStopsInOneLineWhenNoScratchSpaceCanBeMade) {
                   (scratch.path() / "missing").string() + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(scratch.path() / "references"));
     EXPECT_FALSE(fs::exists(scratch.path() / "package"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "tests"));
   }
 }
 
