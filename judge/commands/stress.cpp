@@ -345,12 +345,15 @@ std::string verdict_line(const test_report& report) {
   return std::string(verdict_name(report.result)) + ": " + message_with_error_line(report);
 }
 
-}  // namespace
-
-int stress_command(const std::vector<std::string>& arguments) {
+// Reads the command line into options (time_text: --time-limit as given,
+// for the command that reproduces a failure); the exit status when the
+// command ends here (its help, a usage error), else nothing.
+std::optional<int> parse_stress(const std::vector<std::string>& arguments, stress_options& options,
+                                std::string& time_text) {
   option_reader reader(arguments);
-  std::string seconds_text = "10", seed_text = "1", out_text, time_text = "2", jobs_text,
-              solver_text, checker_text, sandbox_text = "auto";
+  std::string seconds_text = "10", seed_text = "1", out_text, jobs_text, solver_text,
+              checker_text, sandbox_text = "auto";
+  time_text = "2";
   std::vector<std::string> positional;
   bool stdio = false;
   while (reader.more() && reader.error.empty()) {
@@ -377,7 +380,6 @@ int stress_command(const std::vector<std::string>& arguments) {
     return usage_error(positional.empty() ? "no test set given"
                                           : "unexpected argument '" + positional[1] +
                                                 "' (the program comes after --)");
-  stress_options options;
   options.test_set = positional.front();
   options.program = reader.program();
   if (options.program.empty()) return usage_error("no program given after --");
@@ -402,24 +404,13 @@ int stress_command(const std::vector<std::string>& arguments) {
   options.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   options.checker = checker_text.empty() ? default_checker_path() : fs::path(checker_text);
 
-  stress_outcome outcome = run_stress(options);
-  if (!outcome.error.empty()) {
-    std::cerr << "judge stress: " << outcome.error << '\n';
-    return 2;
-  }
-  if (outcome.stopped) {
-    std::cerr << "judge stress: stopped\n";
-    return 130;
-  }
-  if (!outcome.failure) {
-    std::cout << "judge stress: no failing test in "
-              << counted(static_cast<std::size_t>(outcome.attempts), "attempt") << " (seed "
-              << options.seed << ", " << std::fixed << std::setprecision(1) << outcome.seconds
-              << " s" << (outcome.attempts >= most_stress_attempts ? ", the most one seed names" : "")
-              << ")\n";
-    return 0;
-  }
-  const stress_failure& failure = *outcome.failure;
+  return std::nullopt;
+}
+
+// Prints a failure found: the first verdict, the shrunk input, its verdict
+// and the commands that reproduce it.
+void report_failure(const stress_options& options, const stress_failure& failure,
+                    const std::string& time_text) {
   std::cout << "judge stress: attempt " << failure.attempt << " (" << failure.source << ", seed "
             << options.seed << ") fails: " << verdict_line(failure.first_report) << '\n';
   if (failure.shrunk) {
@@ -459,6 +450,32 @@ int stress_command(const std::vector<std::string>& arguments) {
   again.push_back("--");
   again.insert(again.end(), program_words.begin(), program_words.end());
   std::cout << (failure.written.empty() ? "reproduce: " : "       or: ") << shell_words(again) << '\n';
+}
+
+}  // namespace
+
+int stress_command(const std::vector<std::string>& arguments) {
+  stress_options options;
+  std::string time_text;
+  if (std::optional<int> status = parse_stress(arguments, options, time_text)) return *status;
+  stress_outcome outcome = run_stress(options);
+  if (!outcome.error.empty()) {
+    std::cerr << "judge stress: " << outcome.error << '\n';
+    return 2;
+  }
+  if (outcome.stopped) {
+    std::cerr << "judge stress: stopped\n";
+    return 130;
+  }
+  if (!outcome.failure) {
+    std::cout << "judge stress: no failing test in "
+              << counted(static_cast<std::size_t>(outcome.attempts), "attempt") << " (seed "
+              << options.seed << ", " << std::fixed << std::setprecision(1) << outcome.seconds
+              << " s" << (outcome.attempts >= most_stress_attempts ? ", the most one seed names" : "")
+              << ")\n";
+    return 0;
+  }
+  report_failure(options, *outcome.failure, time_text);
   return 1;
 }
 
