@@ -90,6 +90,52 @@ void mark_not_judged(test_report& report) {
   report.message = "not judged: the run was stopped";
 }
 
+// The report files of a run (--json, --junit), each opened when it is made
+// and written once at the end, or abandoned when the run makes nothing.
+class run_reports {
+ public:
+  explicit run_reports(const run_options& options) {
+    if (options.json) reports_.push_back({std::make_unique<report_file>(*options.json), write_json});
+    if (options.junit)
+      reports_.push_back({std::make_unique<report_file>(*options.junit), write_junit});
+    for (report& each : reports_) {
+      if (error_.empty()) error_ = each.file->error();
+    }
+    if (!error_.empty()) abandon();
+  }
+
+  // The first file that cannot be written, named; empty when all can.
+  const std::string& error() const { return error_; }
+
+  // Removes the files this run made and never wrote.
+  void abandon() {
+    for (report& each : reports_) each.file->abandon();
+  }
+
+  // Writes every report; whether all were written (each failure is named).
+  bool write(const std::string& test_set, const std::vector<test_report>& tests) {
+    bool written = true;
+    for (report& each : reports_) {
+      std::ostringstream text;
+      each.write(text, test_set, tests);
+      each.file->write(text.str());
+      if (!each.file->error().empty()) {
+        std::cerr << "judge run: report " << each.file->error() << '\n';
+        written = false;
+      }
+    }
+    return written;
+  }
+
+ private:
+  struct report {
+    std::unique_ptr<report_file> file;
+    void (*write)(std::ostream&, const std::string&, const std::vector<test_report>&);
+  };
+  std::vector<report> reports_;
+  std::string error_;
+};
+
 int usage_error(const std::string& message) {
   std::cerr << "judge run: " << message << " (see judge run --help)\n";
   return 2;
@@ -255,23 +301,10 @@ int run_command(const std::vector<std::string>& arguments) {
 
   // Report files are opened now, so that one that cannot be written is
   // known before any test runs.
-  struct report {
-    std::unique_ptr<report_file> file;
-    void (*write)(std::ostream&, const std::string&, const std::vector<test_report>&);
-  };
-  std::vector<report> reports;
-  if (options.json) reports.push_back({std::make_unique<report_file>(*options.json), write_json});
-  if (options.junit)
-    reports.push_back({std::make_unique<report_file>(*options.junit), write_junit});
-  auto abandon_reports = [&] {
-    for (report& each : reports) each.file->abandon();
-  };
-  for (report& each : reports) {
-    if (!each.file->error().empty()) {
-      std::cerr << "judge run: report " << each.file->error() << '\n';
-      abandon_reports();
-      return 2;
-    }
+  run_reports reports(options);
+  if (!reports.error().empty()) {
+    std::cerr << "judge run: report " << reports.error() << '\n';
+    return 2;
   }
 
   found_program program =
@@ -280,7 +313,7 @@ int run_command(const std::vector<std::string>& arguments) {
   // test's: nothing runs.
   if (!options.answers && program.path.empty()) {
     std::cerr << "judge run: cannot start " << options.program[0] << ": " << program.error << '\n';
-    abandon_reports();
+    reports.abandon();
     return 2;
   }
 
@@ -302,7 +335,7 @@ int run_command(const std::vector<std::string>& arguments) {
   }
   if (!run.error.empty()) {
     std::cerr << "judge run: " << run.error << '\n';
-    abandon_reports();
+    reports.abandon();
     return 2;
   }
 
@@ -311,16 +344,7 @@ int run_command(const std::vector<std::string>& arguments) {
     std::cout << "; " << run.scratch_left.size() << " scratch paths could not be removed";
   }
   std::cout << '\n' << std::flush;
-  bool reports_written = true;
-  for (report& each : reports) {
-    std::ostringstream text;
-    each.write(text, options.test_set.string(), run.reports);
-    each.file->write(text.str());
-    if (!each.file->error().empty()) {
-      std::cerr << "judge run: report " << each.file->error() << '\n';
-      reports_written = false;
-    }
-  }
+  bool reports_written = reports.write(options.test_set.string(), run.reports);
   // A stopped run still reports what it judged, its other tests marked so.
   if (run.stopped) {
     std::cerr << "judge run: stopped\n";
