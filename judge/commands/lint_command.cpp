@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "line_ends.h"
+#include "command_options.h"
 #include "lint.h"
 #include "printable.h"
 #include "program_paths.h"
@@ -75,45 +76,57 @@ std::string write_fixed_copy(const std::filesystem::path& test_set,
   return "";
 }
 
-}  // namespace
+// What the command line asks for.
+struct lint_options {
+  std::string directory;
+  std::filesystem::path checker;
+  std::optional<std::filesystem::path> fixed_copy;  // --fix-line-ends DIR
+};
 
-int lint_command(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--") break;
-    if (argument == "--help" || argument == "-h") {
+// Reads the command line into options, through the commands' one option
+// reader; the exit status when the command ends here (its help, a usage
+// error), else nothing. "--" ends the options: a test set named "-x"
+// follows it.
+std::optional<int> parse_lint(const std::vector<std::string>& arguments, lint_options& options) {
+  option_reader reader(arguments);
+  std::vector<std::string> operands;
+  std::string checker, fixed_copy;
+  while (reader.more() && reader.error.empty()) {
+    if (reader.flag("--help") || reader.flag("-h")) {
       std::cout << lint_help;
       return 0;
     }
-  }
-  std::vector<std::string> operands;
-  std::filesystem::path checker;
-  std::optional<std::filesystem::path> fixed_copy;
-  bool options_end = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (!options_end && argument == "--") {
-      options_end = true;
-    } else if (!options_end && (argument == "--checker" || argument.starts_with("--checker="))) {
-      if (argument == "--checker" && i + 1 >= arguments.size())
-        return lint_usage_error("--checker needs a value");
-      checker = argument == "--checker" ? arguments[++i] : argument.substr(10);
-      if (checker.empty()) return lint_usage_error("--checker needs a value");
-    } else if (!options_end &&
-               (argument == "--fix-line-ends" || argument.starts_with("--fix-line-ends="))) {
-      if (argument == "--fix-line-ends" && i + 1 >= arguments.size())
-        return lint_usage_error("--fix-line-ends needs a directory");
-      fixed_copy = argument == "--fix-line-ends" ? arguments[++i] : argument.substr(16);
-      if (fixed_copy->empty()) return lint_usage_error("--fix-line-ends needs a directory");
-    } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
-      return lint_usage_error("unknown option " + argument);
+    if (reader.value("--checker", checker)) {
+    } else if (reader.value("--fix-line-ends", fixed_copy)) {
+      if (fixed_copy.empty()) return lint_usage_error("--fix-line-ends needs a directory");
+      options.fixed_copy = fixed_copy;
     } else {
+      std::string argument = reader.next();
+      if (argument.size() > 1 && argument[0] == '-') return lint_usage_error("unknown option " + argument);
       operands.push_back(argument);
     }
   }
+  if (!reader.error.empty()) {
+    return lint_usage_error(reader.error.starts_with("--fix-line-ends")
+                                ? "--fix-line-ends needs a directory"
+                                : reader.error);
+  }
+  for (const std::string& operand : reader.program()) operands.push_back(operand);
   if (operands.empty()) return lint_usage_error("no test set given");
   if (operands.size() > 1) return lint_usage_error("unexpected argument '" + operands[1] + "'");
-  std::string directory = operands[0];
-  if (checker.empty()) checker = default_checker_path();
+  options.directory = operands[0];
+  options.checker = checker.empty() ? default_checker_path() : std::filesystem::path(checker);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int lint_command(const std::vector<std::string>& arguments) {
+  lint_options options;
+  if (std::optional<int> status = parse_lint(arguments, options)) return *status;
+  std::string directory = options.directory;
+  const std::filesystem::path& checker = options.checker;
+  const std::optional<std::filesystem::path>& fixed_copy = options.fixed_copy;
   if (fixed_copy) {
     std::string error = write_fixed_copy(directory, *fixed_copy);
     if (!error.empty()) {
