@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "command_options.h"
 #include "number_token.h"
 #include "problem_input.h"
 #include "process.h"
@@ -181,38 +182,35 @@ struct reference_options {
 
 reference_options parse(const std::vector<std::string>& arguments) {
   reference_options options;
+  option_reader reader(arguments);
   std::vector<std::string> positional;
-  for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-    std::string argument = arguments[i];
-    std::optional<std::string> value;
-    if (std::size_t equals = argument.find('=');
-        argument.starts_with("--") && equals != argument.npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-    }
-    auto take_value = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 < arguments.size()) return arguments[++i];
-      options.error = argument + " needs a value";
-      return {};
-    };
-    if (argument == "--help" || argument == "-h") {
+  std::string out, solver;
+  while (reader.more() && reader.error.empty()) {
+    if (reader.flag("--help") || reader.flag("-h")) {
       options.help = true;
-    } else if (argument == "--out") {
-      options.out = take_value();
-    } else if (argument == "--solver") {
-      options.solver = take_value();
-    } else if (argument == "--in-place" && !value) {
+      return options;
+    }
+    if (reader.flag("--in-place")) {
       options.in_place = true;
-    } else if (argument == "--overwrite" && !value) {
+    } else if (reader.flag("--overwrite")) {
       options.overwrite = true;
-    } else if (argument.starts_with("-")) {
-      options.error = "unknown option " + argument;
+    } else if (reader.value("--out", out)) {
+      options.out = out;
+    } else if (reader.value("--solver", solver)) {
+      options.solver = solver;
     } else {
+      std::string argument = reader.next();
+      if (argument.starts_with("-")) {
+        options.error = "unknown option " + argument;
+        return options;
+      }
       positional.push_back(argument);
     }
   }
-  if (!options.error.empty() || options.help) return options;
+  options.error = reader.error;
+  if (options.error.empty() && reader.has_program_separator())
+    options.error = "judge reference runs no program of yours";
+  if (!options.error.empty()) return options;
   if (positional.size() != 1) {
     options.error = positional.empty() ? "no test set given" : "more than one test set given";
   } else if (options.in_place == options.out.has_value()) {

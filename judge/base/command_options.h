@@ -1,7 +1,7 @@
-// The command lines of `judge generate`, `judge stress` and `judge
-// strength`: options that take a value take it as the next argument or
-// after '=' ("--seed 7", "--seed=7", "-j 4", "-j4"); "--" ends the options
-// and what follows is the program under test.
+// The subcommands' command lines: options that take a value take it as the
+// next argument or after '=' ("--seed 7", "--seed=7", "-j 4", "-j4"); "--"
+// ends the options and what follows is the program under test (or, for a
+// command that runs none, more operands).
 #pragma once
 
 #include <cstdint>
