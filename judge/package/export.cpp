@@ -19,6 +19,7 @@
 #include "package_metadata.h"
 #include "problem_layout.h"
 #include "test_set.h"
+#include "command_options.h"
 #include "zip_writer.h"
 
 namespace judge {
@@ -143,35 +144,45 @@ std::string apply(export_options& options, const std::string& name, const std::s
 }
 
 export_options parse(const std::vector<std::string>& arguments) {
-  static const std::set<std::string> with_value = {
+  static constexpr std::string_view with_value[] = {
       "--format", "--zip", "--name", "--author", "--license", "--rights-owner", "--source",
       "--time-limit", "--samples", "--submissions"};
   export_options options;
+  option_reader reader(arguments);
   std::vector<std::string> positional;
-  for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-    const std::string& argument = arguments[i];
-    std::size_t equals = argument.find('=');
-    std::string name = argument.substr(0, equals);
-    if (argument == "--help" || argument == "-h") {
+  while (reader.more() && reader.error.empty() && options.error.empty()) {
+    if (reader.flag("--help") || reader.flag("-h")) {
       options.help = true;
       return options;
-    } else if (argument == "--keep-lf") {
-      options.keep_lf = true;
-    } else if (argument == "--overwrite") {
-      options.overwrite = true;
-    } else if (argument == "--allow-lint-faults") {
-      options.allow_lint_faults = true;
-    } else if (with_value.count(name) && equals != std::string::npos) {
-      options.error = apply(options, name, argument.substr(equals + 1));
-    } else if (with_value.count(name)) {
-      if (i + 1 >= arguments.size()) options.error = argument + " needs a value";
-      else options.error = apply(options, name, arguments[++i]);
-    } else if (!argument.empty() && argument[0] == '-') {
-      options.error = "unknown option " + argument;
-    } else {
-      positional.push_back(argument);
     }
+    if (reader.flag("--keep-lf")) {
+      options.keep_lf = true;
+      continue;
+    }
+    if (reader.flag("--overwrite")) {
+      options.overwrite = true;
+      continue;
+    }
+    if (reader.flag("--allow-lint-faults")) {
+      options.allow_lint_faults = true;
+      continue;
+    }
+    bool taken = false;
+    for (std::string_view name : with_value) {
+      std::string value;
+      if (!reader.value(name, value)) continue;
+      if (reader.error.empty()) options.error = apply(options, std::string(name), value);
+      taken = true;
+      break;
+    }
+    if (taken) continue;
+    std::string argument = reader.next();
+    if (!argument.empty() && argument[0] == '-') options.error = "unknown option " + argument;
+    else positional.push_back(argument);
   }
+  if (options.error.empty()) options.error = reader.error;
+  if (options.error.empty() && reader.has_program_separator())
+    options.error = "judge export runs no program";
   if (options.error.empty() && positional.size() != 2)
     options.error = "takes a test set and an output directory";
   if (!options.error.empty()) return options;
