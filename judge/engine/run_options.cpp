@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "checker_run.h"
+#include "command_options.h"
 #include "program_paths.h"
 
 namespace judge {
@@ -234,50 +235,35 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
     line.error = std::move(message);
     return line;
   };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      if (alone) return fail("no program is given after --: the submissions are the programs");
-      options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                             arguments.end());
-      if (options.program.empty()) return fail("no program after --");
-      break;
-    }
-    if (argument == "--keep") {
+  option_reader reader(arguments);
+  while (reader.more()) {
+    if (reader.flag("--keep")) {
       options.keep = true;
       continue;
     }
-    if (argument == "--stdio") {
+    if (reader.flag("--stdio")) {
       options.stdio = true;
       continue;
     }
-    if (argument == "--keep-lf") {
+    if (reader.flag("--keep-lf")) {
       options.keep_lf = true;
       continue;
     }
     // "--name value", "--name=value", and "-jN" for the one short option.
-    const option_name* matched = nullptr;
-    std::optional<std::string> attached;
+    bool matched = false;
     for (const option_name& candidate : valued_options) {
-      if (argument == candidate.name) {
-        matched = &candidate;
-      } else if (argument.starts_with(std::string(candidate.name) + "=")) {
-        matched = &candidate;
-        attached = argument.substr(candidate.name.size() + 1);
-      } else if (candidate.name == "-j" && argument.starts_with("-j") && argument.size() > 2 &&
-                 argument[2] != '-') {
-        matched = &candidate;
-        attached = argument.substr(2);
-      }
-      if (matched) break;
-    }
-    std::string name = matched ? std::string(matched->name) : argument;
-    if (matched) {
-      if (!attached && i + 1 >= arguments.size()) return fail(name + " needs a value");
-      std::string value = attached ? *attached : arguments[++i];
-      std::string error = set_option(options, matched->option, name, value, wall_given);
+      std::string value;
+      if (!reader.value(candidate.name, value)) continue;
+      if (!reader.error.empty()) return fail(reader.error);
+      std::string error =
+          set_option(options, candidate.option, std::string(candidate.name), value, wall_given);
       if (!error.empty()) return fail(error);
-    } else if (argument.starts_with("-") && argument != "-") {
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    std::string argument = reader.next();
+    if (argument.starts_with("-") && argument != "-") {
       std::string known = argument.substr(0, argument.find('='));
       if (known == "--keep" || known == "--stdio" || known == "--keep-lf")
         return fail(known + " takes no value");
@@ -289,6 +275,11 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
       return fail("unexpected argument '" + argument +
                   (alone ? "'" : "' (the program comes after --)"));
     }
+  }
+  if (reader.has_program_separator()) {
+    if (alone) return fail("no program is given after --: the submissions are the programs");
+    options.program = reader.program();
+    if (options.program.empty()) return fail("no program after --");
   }
   if (!have_test_set) return fail(alone ? "no problem directory given" : "no test set given");
   if (options.answers && !options.program.empty())
