@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +9,8 @@
 #include <system_error>
 
 #include "checker_run.h"
-#include "scratch.h"
 #include "program_paths.h"
-#include "test_set.h"
+#include "scratch.h"
 
 namespace judge {
 namespace {
