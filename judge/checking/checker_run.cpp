@@ -156,11 +156,12 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_files& files, const std::filesystem::path& directory) {
   checker_outcome outcome;
-  test_file problem_input = read_test_file(files.problem_input);
-  test_file reference = problem_input.error.empty() ? read_test_file(files.reference) : test_file{};
-  for (const test_file* judges : {&problem_input, &reference}) {
-    if (!judges->error.empty()) {
-      outcome.message = "the judges' files: " + judges->error;
+  expected<std::string> problem_input = read_test_file(files.problem_input);
+  expected<std::string> reference =
+      problem_input ? read_test_file(files.reference) : expected<std::string>();
+  for (const expected<std::string>* judges : {&problem_input, &reference}) {
+    if (!*judges) {
+      outcome.message = "the judges' files: " + describe(judges->error());
       return outcome;
     }
   }
@@ -171,7 +172,7 @@ checker_outcome run_checker(const std::filesystem::path& checker, int test_numbe
     return outcome;
   }
   // The caller placed the answer file with the line ends it chose.
-  checker_inputs inputs{problem_input.bytes, reference.bytes, {}, line_ends::as_written};
+  checker_inputs inputs{*problem_input, *reference, {}, line_ends::as_written};
   if (files.answer) inputs.answer = *files.answer;
   checker_workspace workspace;
   workspace.use(opened, directory);

@@ -40,11 +40,11 @@ int as_answer_command(const std::vector<std::string>& arguments) {
                     ? "cannot start " + program[0] + ": " + run.start_error
                     : program[0] + " did not end normally");
   }
-  test_file input = read_test_file("korlane.in");
-  test_file output = read_test_file("korlane.out");
-  if (!input.error.empty()) return fail(input.error);
-  if (!output.error.empty()) return fail(output.error);
-  made_reference answer = answer_from_listing(input.bytes, output.bytes);
+  expected<std::string> input = read_test_file("korlane.in");
+  if (!input) return fail(describe(input.error()));
+  expected<std::string> output = read_test_file("korlane.out");
+  if (!output) return fail(describe(output.error()));
+  made_reference answer = answer_from_listing(*input, *output);
   if (!answer.error.empty()) return fail(answer.error);
   int out = ::open("korlane.out", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   bool written = out >= 0 && ::write(out, answer.text.data(), answer.text.size()) ==

@@ -44,36 +44,36 @@ int lint_usage_error(const std::string& message) {
 }
 
 // Copies every test file of test_set into out at the same path, each lone
-// LF made CR LF as the answers' line ends are (line_ends.h). The error that
-// stopped it, or empty; what it did on standard output.
-std::string write_fixed_copy(const std::filesystem::path& test_set,
-                             const std::filesystem::path& out) {
-  std::error_code failure;
-  if (std::filesystem::exists(out, failure) &&
-      !(std::filesystem::is_directory(out, failure) && std::filesystem::is_empty(out, failure)))
-    return out.string() + " exists and is not an empty directory";
-  test_set_listing listing = list_test_set(test_set);
-  if (!listing.error.empty()) return "test set " + listing.error;
+// LF made CR LF as the answers' line ends are (line_ends.h). What it did on
+// standard output.
+expected<void> write_fixed_copy(const std::filesystem::path& test_set,
+                                const std::filesystem::path& out) {
+  std::error_code code;
+  if (std::filesystem::exists(out, code) &&
+      !(std::filesystem::is_directory(out, code) && std::filesystem::is_empty(out, code)))
+    return failure{failure_kind::unwritable, out, "exists and is not an empty directory"};
+  expected<test_set_listing> listing = list_test_set(test_set);
+  if (!listing) return listing.error();
   std::size_t changed = 0, copied = 0;
-  for (const test_case& test : listing.tests) {
+  for (const test_case& test : listing->tests) {
     for (const std::filesystem::path& file : {test.problem_input, test.reference}) {
       if (file.empty()) continue;
-      test_file read = read_test_file(file);
-      if (!read.error.empty()) return read.error;
-      std::string fixed = line_end_converter(line_ends::lf_to_crlf).convert(read.bytes);
+      expected<std::string> read = read_test_file(file);
+      if (!read) return read.error();
+      std::string fixed = line_end_converter(line_ends::lf_to_crlf).convert(*read);
       std::filesystem::path target = out / file.lexically_relative(test_set);
-      std::filesystem::create_directories(target.parent_path(), failure);
+      std::filesystem::create_directories(target.parent_path(), code);
       std::ofstream written(target, std::ios::binary | std::ios::trunc);
       written << fixed;
       written.close();
-      if (failure || !written) return "cannot write " + target.string();
-      ++(fixed == read.bytes ? copied : changed);
+      if (code || !written) return failure{failure_kind::unwritable, target, "cannot be written"};
+      ++(fixed == *read ? copied : changed);
     }
   }
   std::cout << "lint: wrote " << out.string() << ": " << counted(changed, "file")
             << " with each LF alone made CR LF, " << counted(copied, "file")
             << " copied as they were\n";
-  return "";
+  return {};
 }
 
 // What the command line asks for.
@@ -128,9 +128,8 @@ int lint_command(const std::vector<std::string>& arguments) {
   const std::filesystem::path& checker = options.checker;
   const std::optional<std::filesystem::path>& fixed_copy = options.fixed_copy;
   if (fixed_copy) {
-    std::string error = write_fixed_copy(directory, *fixed_copy);
-    if (!error.empty()) {
-      std::cerr << "judge lint: " << error << '\n';
+    if (expected<void> written = write_fixed_copy(directory, *fixed_copy); !written) {
+      std::cerr << "judge lint: " << describe(written.error()) << '\n';
       return 2;
     }
     directory = fixed_copy->string();  // the copy is what is linted now
@@ -143,24 +142,25 @@ int lint_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge lint: " << scratch.error() << '\n';
     return 2;
   }
-  test_set_lint lint = lint_test_set(directory);
-  if (!lint.error.empty()) {
-    std::cerr << "judge lint: test set " << lint.error << '\n';
+  expected<test_set_lint> linted = lint_test_set(directory);
+  if (!linted) {
+    std::cerr << "judge lint: test set " << describe(linted.error()) << '\n';
     return 2;
   }
+  const test_set_lint& lint = *linted;
   for (const std::string& warning : lint.warnings)
     std::cout << "lint: warning: " << warning << '\n';
   for (const std::string& line : describe(lint)) std::cout << line << '\n';
-  reference_check references = check_references(directory, checker, scratch);
-  for (const lint_fault& warning : references.warnings) std::cout << describe(warning) << '\n';
-  if (!references.error.empty())
+  expected<std::vector<lint_fault>> references = check_references(directory, checker, scratch);
+  std::vector<lint_fault> warnings = references ? *references : std::vector<lint_fault>();
+  for (const lint_fault& warning : warnings) std::cout << describe(warning) << '\n';
+  if (!references)
     std::cout << "lint: " << directory << ": warning: the references were not judged with "
-              << checker.string() << ": " << references.error << '\n';
+              << checker.string() << ": " << describe(references.error()) << '\n';
 
   std::cout << "lint: " << directory << ": "
             << (lint.fault_count == 0 ? "no faults" : counted(lint.fault_count, "fault"));
-  if (!references.warnings.empty())
-    std::cout << ", " << counted(references.warnings.size(), "warning");
+  if (!warnings.empty()) std::cout << ", " << counted(warnings.size(), "warning");
   std::cout << '\n';
   return lint.fault_count == 0 ? 0 : 1;
 }

@@ -20,6 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether directory lists as a test set with at least one test.
+bool holds_tests(const fs::path& directory) {
+  expected<test_set_listing> listing = list_test_set(directory);
+  return listing && !listing->tests.empty();
+}
+
 constexpr std::string_view help =
     "usage: judge strength TESTSET [--fill DIR] [options]\n"
     "\n"
@@ -199,7 +205,7 @@ std::optional<int> fill_survivors(const std::vector<column>& columns,
     std::vector<test_report> on_fill;
     std::error_code failure;
     std::vector<test_report> control;
-    if (fs::is_directory(fill, failure) && !list_test_set(fill).tests.empty() &&
+    if (fs::is_directory(fill, failure) && holds_tests(fill) &&
         judge_on(fill, each->program, base, on_fill).empty() &&
         judge_on(fill, columns.back().program, base, control).empty() &&
         rejected_anywhere(on_fill, control)) {
@@ -330,7 +336,7 @@ int strength_command(const std::vector<std::string>& arguments) {
   std::vector<const column*> left;
   if (std::optional<int> status = fill_survivors(columns, survivors, base, plan, left)) return *status;
   std::error_code failure;
-  if (!fs::is_directory(plan.fill, failure) || list_test_set(plan.fill).tests.empty()) {
+  if (!fs::is_directory(plan.fill, failure) || !holds_tests(plan.fill)) {
     std::cout << "\nnothing was written into " << plan.fill.string() << '\n';
     return left.empty() && !rejectable ? 0 : 1;
   }

@@ -77,7 +77,7 @@ class stress_run {
                           test_directories& directories) {
     test_case test;
     test.number = attempt;
-    test_files files{{input, ""}, {reference, ""}, ""};
+    test_files files{input, reference, std::nullopt};
     return judge_test(test, files, settings_, directories);
   }
 
@@ -91,13 +91,14 @@ class stress_run {
     if (static_cast<std::size_t>(attempt) <= given) {
       const test_case& test = tests_[static_cast<std::size_t>(attempt) - 1];
       if (test.problem_input.empty()) return result;
-      test_file input = read_test_file(test.problem_input);
-      parsed_problem parsed = parse_roster_problem(input.bytes);
-      if (!input.error.empty() || !parsed.valid) return result;
+      expected<std::string> input = read_test_file(test.problem_input);
+      if (!input) return result;
+      parsed_problem parsed = parse_roster_problem(*input);
+      if (!parsed.valid) return result;
       // The input as it is, with the solver's reference, not the test set's:
       // what is judged is the program against the solver.
       made_test made = reference_for(parsed.problem, options_.solver, solver_directory());
-      if (!made.error.empty() || made.input != input.bytes) return result;
+      if (!made.error.empty() || made.input != *input) return result;
       result.source = "the problem input of test " + std::to_string(test.number);
       result.input = made.input;
       result.reference = made.reference;
@@ -220,9 +221,9 @@ std::string stress_test_name(std::uint64_t seed, int attempt) {
 stress_outcome run_stress(const stress_options& options) {
   stress_outcome outcome;
   fs::path directory = tests_of(options.test_set);
-  test_set_listing listing = list_test_set(directory, file_faults::left_to_reader);
-  if (!listing.error.empty()) {
-    outcome.error = "test set " + listing.error;
+  expected<test_set_listing> listing = list_test_set(directory, file_faults::left_to_reader);
+  if (!listing) {
+    outcome.error = "test set " + describe(listing.error());
     return outcome;
   }
   found_program program = find_program(options.program[0]);
@@ -242,7 +243,7 @@ stress_outcome run_stress(const stress_options& options) {
     outcome.error = scratch.error();
     return outcome;
   }
-  stress_run run(options, scratch, listing.tests);
+  stress_run run(options, scratch, listing->tests);
   // The program runs in a sandbox, chosen as judge run chooses it.
   run_options as_run;
   as_run.test_set = options.test_set;

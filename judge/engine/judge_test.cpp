@@ -202,7 +202,7 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
   int program_directory = box != nullptr ? box->box_descriptor() : directories.program_descriptor();
   const std::filesystem::path& program_path =
       box != nullptr ? box->box_path() : directories.program_path();
-  if (error.empty()) error = place_problem_input(files.problem_input.bytes, program_directory);
+  if (error.empty()) error = place_problem_input(*files.problem_input, program_directory);
   if (!error.empty()) {
     report.message = error;
     return report;
@@ -271,17 +271,17 @@ test_report judge_test(const test_case& test, const test_files& files,
   test_report report;
   report.number = test.number;
   report.name = test.name;
-  if (!files.fault.empty()) {
+  if (files.fault) {
     report.result = verdict::judge_error;
-    report.message = files.fault;
+    report.message = describe(*files.fault);
     return report;
   }
 
-  checker_inputs inputs{files.problem_input.bytes, files.reference.bytes, {}, settings.ends};
-  test_file given_answer;
+  checker_inputs inputs{*files.problem_input, *files.reference, {}, settings.ends};
+  expected<std::string> given_answer;
   if (settings.answers) {
     given_answer = read_test_file(*settings.answers / (test.name + ".out"));
-    if (given_answer.error.empty()) inputs.answer = std::string_view(given_answer.bytes);
+    if (given_answer) inputs.answer = std::string_view(*given_answer);
   } else if (std::optional<test_report> failed =
                  run_program(test, files, settings, directories, inputs, report)) {
     directories.finish_test();
@@ -297,8 +297,8 @@ test_report judge_test(const test_case& test, const test_files& files,
     report.message = judged.message;
     report.checker_output = judged.checker_output;
     report.checker_cause = judged.cause;
-    if (!given_answer.error.empty() && judged.result == verdict::presentation_error) {
-      report.message = "no answer: " + given_answer.error;
+    if (!given_answer && judged.result == verdict::presentation_error) {
+      report.message = "no answer: " + describe(given_answer.error());
     }
   }
   directories.finish_test();

@@ -191,12 +191,12 @@ test_set_run judge_test_set(const run_options& options,
                             const std::function<void(std::size_t, std::size_t)>& on_progress) {
   test_set_run result;
   // Each test's files are looked at when the test reads them, once.
-  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
-  if (!listing.error.empty()) {
-    result.error = "test set " + listing.error;
+  expected<test_set_listing> listing = list_test_set(options.test_set, file_faults::left_to_reader);
+  if (!listing) {
+    result.error = "test set " + describe(listing.error());
     return result;
   }
-  const std::vector<test_case>& tests = listing.tests;
+  const std::vector<test_case>& tests = listing->tests;
   if (tests.empty()) {
     result.error = "test set " + options.test_set.string() + " holds no tests (<name>.in with <name>.ans)";
     return result;
@@ -318,11 +318,14 @@ int run_command(const std::vector<std::string>& arguments) {
   }
 
   // Listed here too for the table's width and the warnings, which the
-  // judging itself leaves to its callers.
-  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
-  print_warnings(listing, "run");
+  // judging itself leaves to its callers; a listing that fails fails the
+  // judging, which says why.
+  expected<test_set_listing> listing = list_test_set(options.test_set, file_faults::left_to_reader);
   std::vector<std::string> names;
-  for (const test_case& test : listing.tests) names.push_back(test.name);
+  if (listing) {
+    print_warnings(*listing, "run");
+    for (const test_case& test : listing->tests) names.push_back(test.name);
+  }
   table_output table(table_width(names));
   test_set_run run = judge_test_set(
       options, [&table](const test_report& row) { table.row(row); },

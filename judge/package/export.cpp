@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "lint.h"
+#include "printable.h"
 #include "program_paths.h"
 #include "reference_check.h"
 #include "name_uuid.h"
@@ -198,23 +199,26 @@ bool is_package_name(const std::string& name) {
   });
 }
 
-// The reason a command line's values cannot make a package, or "".
-std::string check_values(export_options& options, const std::string& short_name) {
+failure usage_failure(std::string message) { return {failure_kind::usage, {}, std::move(message)}; }
+
+// Whether a command line's values can make a package; why not.
+expected<void> check_values(export_options& options, const std::string& short_name) {
   problem_metadata& metadata = options.metadata;
   if (!is_package_name(short_name))
-    return "the package directory's name \"" + short_name +
-           "\" must be made of lower-case letters and digits only";
+    return usage_failure("the package directory's name \"" + short_name +
+                         "\" must be made of lower-case letters and digits only");
   if (metadata.name.empty()) metadata.name = short_name;
-  if (!is_printable_text(metadata.name)) return "--name must be printable UTF-8 text";
+  if (!is_printable_text(metadata.name)) return usage_failure("--name must be printable UTF-8 text");
   for (const std::string& author : metadata.authors) {
     if (author.empty() || !is_printable_text(author))
-      return "--author must be printable UTF-8 text";
+      return usage_failure("--author must be printable UTF-8 text");
   }
   if (!is_printable_text(metadata.rights_owner))
-    return "--rights-owner must be printable UTF-8 text";
-  if (!is_printable_text(metadata.source)) return "--source must be printable UTF-8 text";
+    return usage_failure("--rights-owner must be printable UTF-8 text");
+  if (!is_printable_text(metadata.source))
+    return usage_failure("--source must be printable UTF-8 text");
   metadata.uuid = name_uuid(short_name + "\n" + metadata.name);
-  return "";
+  return {};
 }
 
 // One file of the package: its path inside it ('/' between folders).
@@ -239,10 +243,12 @@ class package_builder {
   // A file of the test set or a submission, read as test_set.h says a
   // packaging tool must: a regular file, without blocking, within bounds.
   void add_file(std::string path, const fs::path& from) {
-    if (!error_.empty()) return;
-    test_file read = read_test_file(from);
-    error_ = read.error;
-    if (error_.empty()) add(std::move(path), std::move(read.bytes), is_executable(from));
+    if (failed_) return;
+    expected<std::string> read = read_test_file(from);
+    if (!read)
+      failed_ = read.error();
+    else
+      add(std::move(path), std::move(*read), is_executable(from));
   }
 
   // A validator folder: the build script and one source.
@@ -257,15 +263,16 @@ class package_builder {
   // warning, and they are left out.
   void add_submissions(const fs::path& directory, package_format format) {
     fs::path root = directory / "submissions";
-    std::error_code failure;
-    if (!fs::is_directory(root, failure)) {
-      error_ = root.string() + " is not a directory (--submissions takes a problem directory "
-                               "holding submissions/<verdict>/)";
+    std::error_code code;
+    if (!fs::is_directory(root, code)) {
+      failed_ = failure{failure_kind::missing, root,
+                        "not a directory (--submissions takes a problem directory holding "
+                        "submissions/<verdict>/)"};
       return;
     }
     bool newest = format == package_format::v2025_09;
     std::vector<std::string> left_out;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, failure)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, code)) {
       std::string name = entry.path().filename().string();
       bool older = std::find(std::begin(submission_folders), std::end(submission_folders),
                              name) != std::end(submission_folders);
@@ -278,9 +285,12 @@ class package_builder {
         continue;
       }
       if (!known || !entry.is_directory()) {
-        error_ = entry.path().string() + ": submissions/ may hold only the folders accepted, "
-                                         "wrong_answer, time_limit_exceeded and run_time_error" +
-                 (newest ? std::string(", rejected and brute_force, and submissions.yaml") : "");
+        failed_ = failure{failure_kind::malformed, entry.path(),
+                          "submissions/ may hold only the folders accepted, wrong_answer, "
+                          "time_limit_exceeded and run_time_error" +
+                              (newest ? std::string(", rejected and brute_force, and "
+                                                    "submissions.yaml")
+                                      : "")};
         return;
       }
     }
@@ -288,21 +298,21 @@ class package_builder {
       warnings_.push_back("submissions/" + name +
                           " left out: the format of this version has no place for it "
                           "(2025-09 has)");
-    if (failure) {
-      error_ = "cannot read " + root.string() + ": " + failure.message();
+    if (code) {
+      failed_ = file_failure(root, "cannot be read", code);
       return;
     }
     std::vector<fs::path> found;
-    for (auto it = fs::recursive_directory_iterator(root, failure);
-         !failure && it != fs::recursive_directory_iterator(); it.increment(failure)) {
+    for (auto it = fs::recursive_directory_iterator(root, code);
+         !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
       if (it->is_symlink() || (!it->is_directory() && !it->is_regular_file())) {
-        error_ = it->path().string() + " is not a regular file or a directory";
+        failed_ = failure{failure_kind::unusable, it->path(), "not a regular file or a directory"};
         return;
       }
       if (it->is_regular_file()) found.push_back(it->path());
     }
-    if (failure) {
-      error_ = "cannot read " + root.string() + ": " + failure.message();
+    if (code) {
+      failed_ = file_failure(root, "cannot be read", code);
       return;
     }
     std::sort(found.begin(), found.end());
@@ -317,86 +327,86 @@ class package_builder {
   const std::vector<std::string>& warnings() const { return warnings_; }
 
   const std::vector<package_file>& files() const { return files_; }
-  std::string& error() { return error_; }
+
+  // Whether every file was added; the first failure, after which nothing
+  // more was read.
+  expected<void> status() const {
+    if (failed_) return *failed_;
+    return {};
+  }
 
  private:
   std::vector<package_file> files_;
   std::vector<std::string> warnings_;
-  std::string error_;
+  std::optional<failure> failed_;
 };
 
-// Writes the package's files under directory; gives the reason it could not,
-// empty when it could.
-std::string write_directory(const fs::path& directory, const std::vector<package_file>& files) {
+// Writes the package's files under directory.
+expected<void> write_directory(const fs::path& directory, const std::vector<package_file>& files) {
   for (const package_file& file : files) {
     fs::path path = directory / file.path;
-    std::error_code failure;
-    fs::create_directories(path.parent_path(), failure);
+    std::error_code code;
+    fs::create_directories(path.parent_path(), code);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file.bytes;
     out.close();
-    if (failure || !out) return "cannot write " + path.string();
+    if (code || !out) return failure{failure_kind::unwritable, path, "cannot be written"};
     if (file.executable) {
       fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                      fs::perm_options::add, failure);
-      if (failure) return "cannot make " + path.string() + " executable: " + failure.message();
+                      fs::perm_options::add, code);
+      if (code) return file_failure(path, "cannot be made executable", code);
     }
   }
-  return "";
+  return {};
 }
 
-// Writes the package's files as a ZIP archive; gives the reason it could not,
-// empty when it could.
-std::string write_zip(const fs::path& archive, const std::vector<package_file>& files) {
+// Writes the package's files as a ZIP archive.
+expected<void> write_zip(const fs::path& archive, const std::vector<package_file>& files) {
   zip_writer zip(archive);
   for (const package_file& file : files) zip.add(file.path, file.bytes, file.executable);
-  zip.finish();
-  return zip.error();
+  return zip.finish();
 }
 
-int usage(const std::string& message) {
-  std::cerr << "judge export: " << message << " (see judge export --help)\n";
-  return usage_error;
-}
-
-int fail(const std::string& message) {
-  std::cerr << "judge export: " << message << '\n';
+// The command's one way out on a failure: a wrong command line is a usage
+// error, anything else a package not written.
+int fail(const failure& failed) {
+  std::cerr << "judge export: " << describe(failed);
+  if (failed.kind == failure_kind::usage) {
+    std::cerr << " (see judge export --help)\n";
+    return usage_error;
+  }
+  std::cerr << '\n';
   return not_written;
 }
 
-// The reason OUTDIR and the archive cannot be written to, or "".
-std::string destination_problem(const export_options& options) {
-  std::error_code failure;
-  if (fs::exists(options.package, failure) &&
-      !(fs::is_directory(options.package) && fs::is_empty(options.package)))
-    return options.package.string() + " exists and is not an empty directory";
-  if (options.zip && !options.overwrite && fs::exists(fs::symlink_status(*options.zip, failure)))
-    return options.zip->string() + " exists (give --overwrite to replace it)";
-  return "";
+// Whether OUTDIR and the archive can be written to.
+expected<void> check_destination(const export_options& options) {
+  std::error_code code;
+  if (fs::exists(options.package, code) &&
+      !(fs::is_directory(options.package, code) && fs::is_empty(options.package, code)))
+    return usage_failure(options.package.string() + " exists and is not an empty directory");
+  if (options.zip && !options.overwrite && fs::exists(fs::symlink_status(*options.zip, code)))
+    return usage_failure(options.zip->string() + " exists (give --overwrite to replace it)");
+  return {};
 }
 
-// Why the listed tests cannot make a package, or "": a fault of a test's
-// files (exit 1), or --samples naming what is not there (a usage error).
-struct listing_problem {
-  std::string message;
-  bool usage = false;
-};
-
-listing_problem check_listing(const export_options& options, const test_set_listing& listing) {
-  if (!listing.error.empty()) return {listing.error};
-  if (listing.tests.empty()) return {options.test_set.string() + " holds no tests"};
+// Whether the listed tests can make a package: a fault of a test's files
+// fails it, --samples naming what is not there is a usage error.
+expected<void> check_listing(const export_options& options, const test_set_listing& listing) {
+  if (listing.tests.empty())
+    return failure{failure_kind::malformed, options.test_set, "holds no tests"};
   if (listing.problem && !options.samples.empty())
-    return {"--samples is for a test set; a problem directory's samples are its data/sample", true};
+    return usage_failure(
+        "--samples is for a test set; a problem directory's samples are its data/sample");
   std::set<std::string> names;
   for (const test_case& test : listing.tests) {
-    if (!test.fault.empty()) return {"test " + test.name + ": " + test.fault};
+    if (test.fault) return failure{test.fault->kind, {}, "test " + test.name + ": " + describe(*test.fault)};
     names.insert(test.name);
   }
   for (const std::string& sample : options.samples) {
     if (!names.count(sample))
-      return {"--samples names test " + sample + ", which " + options.test_set.string() +
-                  " does not hold",
-              true};
+      return usage_failure("--samples names test " + sample + ", which " +
+                           options.test_set.string() + " does not hold");
   }
   return {};
 }
@@ -441,38 +451,42 @@ package_builder build_package(const export_options& options, const test_set_list
 // judged so in every system the package goes to: it stops the export unless
 // the organiser says it is meant. A reference the checker does not accept as
 // its own answer would make every correct submission fail there: a warning.
-// The reason the export stops, or "".
-std::string check_judges_data(const export_options& options, const scratch_space& scratch) {
-  test_set_lint lint = lint_test_set(options.test_set);
+// Why the export stops.
+expected<void> check_judges_data(const export_options& options, const scratch_space& scratch) {
+  expected<test_set_lint> linted = lint_test_set(options.test_set);
+  if (!linted) return linted.error();
+  const test_set_lint& lint = *linted;
   const char* kind = options.allow_lint_faults ? "judge export: warning: " : "judge export: ";
   for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
   if (lint.fault_count > 0 && !options.allow_lint_faults)
-    return "the judges' data has " + std::to_string(lint.fault_count) +
-           (lint.fault_count == 1 ? " fault" : " faults") +
-           "; nothing written (judge lint --fix-line-ends DIR writes copies with CR LF "
-           "line ends; --allow-lint-faults exports them as they are)";
-  reference_check references = check_references(options.test_set, default_checker_path(), scratch);
-  for (const lint_fault& warning : references.warnings)
-    std::cerr << "judge export: " << describe(warning) << '\n';
-  if (!references.error.empty())
-    std::cerr << "judge export: warning: the references were not judged: " << references.error
-              << '\n';
-  return "";
+    return failure{failure_kind::malformed, {},
+                   "the judges' data has " + counted(lint.fault_count, "fault") +
+                       "; nothing written (judge lint --fix-line-ends DIR writes copies with CR "
+                       "LF line ends; --allow-lint-faults exports them as they are)"};
+  expected<std::vector<lint_fault>> references =
+      check_references(options.test_set, default_checker_path(), scratch);
+  if (!references)
+    std::cerr << "judge export: warning: the references were not judged: "
+              << describe(references.error()) << '\n';
+  else
+    for (const lint_fault& warning : *references)
+      std::cerr << "judge export: " << describe(warning) << '\n';
+  return {};
 }
 
 // Writes the package's directory and archive; on a failure nothing
 // half-written is left: the directory was empty or did not exist.
-std::string write_package(const export_options& options, const package_builder& package) {
-  std::error_code failure;
-  bool existed = fs::exists(options.package, failure);
-  std::string error = write_directory(options.package, package.files());
-  if (error.empty() && options.zip) error = write_zip(*options.zip, package.files());
-  if (!error.empty()) {
-    if (!existed) fs::remove_all(options.package, failure);
-    for (const fs::directory_entry& entry : fs::directory_iterator(options.package, failure))
-      fs::remove_all(entry.path(), failure);
+expected<void> write_package(const export_options& options, const package_builder& package) {
+  std::error_code code;
+  bool existed = fs::exists(options.package, code);
+  expected<void> wrote = write_directory(options.package, package.files());
+  if (wrote && options.zip) wrote = write_zip(*options.zip, package.files());
+  if (!wrote) {
+    if (!existed) fs::remove_all(options.package, code);
+    for (const fs::directory_entry& entry : fs::directory_iterator(options.package, code))
+      fs::remove_all(entry.path(), code);
   }
-  return error;
+  return wrote;
 }
 
 }  // namespace
@@ -483,13 +497,12 @@ int export_command(const std::vector<std::string>& arguments) {
     std::cout << help;
     return 0;
   }
-  if (!options.error.empty()) return usage(options.error);
+  if (!options.error.empty()) return fail(usage_failure(options.error));
   fs::path package_path = options.package.lexically_normal();
   if (package_path.filename().empty()) package_path = package_path.parent_path();
-  if (std::string problem = check_values(options, package_path.filename().string());
-      !problem.empty())
-    return usage(problem);
-  if (std::string problem = destination_problem(options); !problem.empty()) return usage(problem);
+  if (expected<void> valid = check_values(options, package_path.filename().string()); !valid)
+    return fail(valid.error());
+  if (expected<void> free = check_destination(options); !free) return fail(free.error());
 
   // Where the checker judges the references, made before any work.
   scratch_space scratch;
@@ -497,10 +510,11 @@ int export_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge export: " << scratch.error() << '\n';
     return usage_error;
   }
-  test_set_listing listing = list_test_set(options.test_set);
-  if (listing.error.empty()) print_warnings(listing, "export");
-  if (listing_problem problem = check_listing(options, listing); !problem.message.empty())
-    return problem.usage ? usage(problem.message) : fail(problem.message);
+  expected<test_set_listing> listed = list_test_set(options.test_set);
+  if (!listed) return fail(listed.error());
+  const test_set_listing& listing = *listed;
+  print_warnings(listing, "export");
+  if (expected<void> usable = check_listing(options, listing); !usable) return fail(usable.error());
   // A problem directory brings its own submissions.
   std::error_code no_submissions;
   if (listing.problem && !options.submissions &&
@@ -509,11 +523,12 @@ int export_command(const std::vector<std::string>& arguments) {
 
   std::size_t samples = 0;
   package_builder package = build_package(options, listing, samples);
-  if (!package.error().empty()) return fail(package.error());
+  if (expected<void> built = package.status(); !built) return fail(built.error());
   for (const std::string& warning : package.warnings())
     std::cerr << "judge export: warning: " << warning << '\n';
-  if (std::string stop = check_judges_data(options, scratch); !stop.empty()) return fail(stop);
-  if (std::string error = write_package(options, package); !error.empty()) return fail(error);
+  if (expected<void> usable = check_judges_data(options, scratch); !usable)
+    return fail(usable.error());
+  if (expected<void> wrote = write_package(options, package); !wrote) return fail(wrote.error());
 
   std::size_t tests = listing.tests.size();
   std::cout << "judge export: wrote " << options.package.string() << " with " << tests

@@ -39,25 +39,26 @@ std::uint32_t crc32(std::string_view bytes) {
 
 zip_writer::zip_writer(const std::filesystem::path& file)
     : path_(file), out_(file, std::ios::binary | std::ios::trunc) {
-  if (!out_) error_ = "cannot create " + file.string();
+  if (!out_) failed_ = failure{failure_kind::unwritable, file, "cannot be created"};
 }
 
 void zip_writer::put(std::string_view bytes) {
-  if (!error_.empty()) return;
+  if (failed_) return;
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   written_ += bytes.size();
-  if (!out_) error_ = "cannot write " + path_.string();
+  if (!out_) failed_ = failure{failure_kind::unwritable, path_, "cannot be written"};
 }
 
 void zip_writer::add(std::string_view name, std::string_view bytes, bool executable) {
   constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
-  if (!error_.empty()) return;
+  if (failed_) return;
   if (entries_.size() == 0xFFFF) {
-    error_ = "cannot write " + path_.string() + ": more than 65535 files";
+    failed_ = failure{failure_kind::unwritable, path_, "cannot be written: more than 65535 files"};
     return;
   }
   if (bytes.size() >= largest || written_ + bytes.size() + name.size() + 30 >= largest) {
-    error_ = "cannot write " + path_.string() + ": the archive would exceed 4 GiB";
+    failed_ = failure{failure_kind::unwritable, path_,
+                      "cannot be written: the archive would exceed 4 GiB"};
     return;
   }
   entry added{std::string(name), crc32(bytes), static_cast<std::uint32_t>(bytes.size()),
@@ -80,7 +81,7 @@ void zip_writer::add(std::string_view name, std::string_view bytes, bool executa
   entries_.push_back(std::move(added));
 }
 
-void zip_writer::finish() {
+expected<void> zip_writer::finish() {
   std::uint64_t directory_start = written_;
   for (const entry& file : entries_) {
     std::uint32_t mode = 0100000 | (file.executable ? 0755 : 0644);  // a regular file
@@ -116,7 +117,9 @@ void zip_writer::finish() {
   little_endian(end, 0, 2);  // comment
   put(end);
   out_.close();
-  if (error_.empty() && !out_) error_ = "cannot write " + path_.string();
+  if (!failed_ && !out_) failed_ = failure{failure_kind::unwritable, path_, "cannot be written"};
+  if (failed_) return *failed_;
+  return {};
 }
 
 }  // namespace judge

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
+
+#include "failure.h"
 
 namespace judge {
 
@@ -21,11 +24,9 @@ class zip_writer {
   // Adds an entry named name ("data/secret/1.in": '/' separates folders).
   void add(std::string_view name, std::string_view bytes, bool executable);
 
-  // Writes the central directory and closes the file. Nothing is added after.
-  void finish();
-
-  // The first failure; empty while every write has worked.
-  const std::string& error() const { return error_; }
+  // Writes the central directory and closes the file; the first failure of
+  // any write. Nothing is added after.
+  expected<void> finish();
 
  private:
   struct entry {
@@ -40,7 +41,7 @@ class zip_writer {
   std::ofstream out_;
   std::vector<entry> entries_;
   std::uint64_t written_ = 0;
-  std::string error_;
+  std::optional<failure> failed_;  // the first; later writes are not tried
 
   void put(std::string_view bytes);
 };

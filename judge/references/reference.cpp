@@ -222,31 +222,24 @@ reference_options parse(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-test_file run_solver(const fs::path& solver, const std::string& problem_input,
-                     const fs::path& directory) {
-  test_file output;
-  std::string& error = output.error;
-  std::error_code failure;
-  fs::create_directory(directory, failure);
-  if (failure) {
-    error = "cannot make " + directory.string() + ": " + failure.message();
-    return output;
-  }
+expected<std::string> run_solver(const fs::path& solver, const std::string& problem_input,
+                                 const fs::path& directory) {
+  std::error_code code;
+  fs::create_directory(directory, code);
+  if (code) return failure{failure_kind::unwritable, directory, "cannot be made: " + code.message()};
   int input = ::open((directory / "korlane.in").c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   bool placed = input >= 0 && ::write(input, problem_input.data(), problem_input.size()) ==
                                   static_cast<ssize_t>(problem_input.size());
   if (input >= 0) placed = ::close(input) == 0 && placed;
-  if (!placed) {
-    error = "cannot place the problem input in " + directory.string();
-    return output;
-  }
+  if (!placed)
+    return failure{failure_kind::unwritable, directory, "cannot place the problem input here"};
   process_limits limits;
   limits.wall = seconds_limit(solver_seconds);
   limits.cpu = seconds_limit(solver_seconds);
   process_result run = run_process({solver.string()}, directory, limits);
   if (run.ending != process_ending::exited || run.exit_status != 0) {
-    error = "the solver " + (run.ending == process_ending::failed_to_start
+    std::string error = "the solver " + (run.ending == process_ending::failed_to_start
                                  ? "cannot start: " + run.start_error
                              : run.ending == process_ending::exited
                                  ? "ended with status " + std::to_string(run.exit_status)
@@ -254,16 +247,16 @@ test_file run_solver(const fs::path& solver, const std::string& problem_input,
     std::string said = run.standard_output + run.standard_error;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
     if (!said.empty()) error += ": " + said.substr(said.find_last_of("\r\n") + 1);
-    return output;
+    return failure{failure_kind::system, {}, error};
   }
   return read_test_file(directory / "korlane.out");
 }
 
 made_reference make_reference(const fs::path& solver, const std::string& problem_input,
                               const fs::path& directory) {
-  test_file output = run_solver(solver, problem_input, directory);
-  made_reference made = output.error.empty() ? reference_from_listing(problem_input, output.bytes)
-                                             : made_reference{{}, output.error};
+  expected<std::string> output = run_solver(solver, problem_input, directory);
+  made_reference made = output ? reference_from_listing(problem_input, *output)
+                               : made_reference{{}, describe(output.error())};
   std::error_code ignored;
   fs::remove_all(directory, ignored);
   return made;
@@ -311,15 +304,13 @@ std::vector<planned_reference> plan_references(const reference_options& options,
     if (stop_requested()) break;
     if (test.problem_input.empty()) continue;
     std::string name = "test " + test.name;
-    test_file input = read_test_file(test.problem_input);
-    test_file output = input.error.empty() ? run_solver(options.solver, input.bytes,
-                                                        scratch / std::to_string(test.number))
-                                           : test_file{{}, input.error};
-    made_reference made =
-        output.error.empty() ? reference_from_listing(input.bytes, output.bytes) : made_reference{};
-    if (!output.error.empty() || !made.error.empty()) {
+    expected<std::string> input = read_test_file(test.problem_input);
+    expected<std::string> output =
+        input ? run_solver(options.solver, *input, scratch / std::to_string(test.number)) : input;
+    made_reference made = output ? reference_from_listing(*input, *output) : made_reference{};
+    if (!output || !made.error.empty()) {
       std::cerr << "judge reference: " << name << ": "
-                << (output.error.empty() ? made.error : output.error) << '\n';
+                << (output ? made.error : describe(output.error())) << '\n';
       ++refused;
       continue;
     }
@@ -333,14 +324,13 @@ std::vector<planned_reference> plan_references(const reference_options& options,
     plan.target = directory / test.problem_input.filename().replace_extension(".ans");
     std::error_code failure;
     if (fs::exists(fs::symlink_status(plan.target, failure))) {
-      test_file existing = read_test_file(plan.target);
-      plan.unchanged = existing.error.empty() && existing.bytes == plan.text;
+      expected<std::string> existing = read_test_file(plan.target);
+      plan.unchanged = existing && *existing == plan.text;
       plan.replaces = !plan.unchanged;
       if (plan.replaces && !options.overwrite) {
         std::cerr << "judge reference: " << name << ": "
-                  << (existing.error.empty()
-                          ? plan.target.string() + " exists and differs from the reference made"
-                          : existing.error)
+                  << (existing ? plan.target.string() + " exists and differs from the reference made"
+                               : describe(existing.error()))
                   << " (give --overwrite to replace it)\n";
         ++refused;
       }
@@ -383,12 +373,12 @@ int reference_command(const std::vector<std::string>& arguments) {
     return 2;
   }
   if (options.solver.empty()) options.solver = default_solver_path();
-  test_set_listing listing = list_test_set(options.test_set);
-  if (!listing.error.empty()) {
-    std::cerr << "judge reference: " << listing.error << '\n';
+  expected<test_set_listing> listing = list_test_set(options.test_set);
+  if (!listing) {
+    std::cerr << "judge reference: " << describe(listing.error()) << '\n';
     return 2;
   }
-  print_warnings(listing, "reference");
+  print_warnings(*listing, "reference");
 
   // The solver's directories, in the run's one scratch space: removed at
   // the end, and on a signal too.
@@ -398,7 +388,7 @@ int reference_command(const std::vector<std::string>& arguments) {
     return 2;
   }
   int refused = 0;
-  std::vector<planned_reference> planned = plan_references(options, listing, space.path(), refused);
+  std::vector<planned_reference> planned = plan_references(options, *listing, space.path(), refused);
   space.remove();
   if (stop_requested()) return 130;
 

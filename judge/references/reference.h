@@ -42,9 +42,9 @@ made_reference answer_from_listing(std::string_view problem_input,
                                    std::string_view solver_output);
 
 // The solver's output file for problem_input: the solver run in directory,
-// made for it (its parent must exist) and left holding its files; the error
-// says why there is none.
-test_file run_solver(const std::filesystem::path& solver, const std::string& problem_input,
+// made for it (its parent must exist) and left holding its files; the
+// failure says why there is none.
+expected<std::string> run_solver(const std::filesystem::path& solver, const std::string& problem_input,
                      const std::filesystem::path& directory);
 
 // The reference for problem_input: the solver run as above, its listing

@@ -8,41 +8,34 @@
 
 namespace judge {
 
-reference_check check_references(const std::filesystem::path& test_set,
-                                 const std::filesystem::path& checker, const scratch_space& space) {
-  reference_check checked;
-  test_set_listing listing = list_test_set(test_set);
-  if (!listing.error.empty()) {
-    checked.error = listing.error;
-    return checked;
-  }
+expected<std::vector<lint_fault>> check_references(const std::filesystem::path& test_set,
+                                                   const std::filesystem::path& checker,
+                                                   const scratch_space& space) {
+  expected<test_set_listing> listing = list_test_set(test_set);
+  if (!listing) return listing.error();
   // A checker that cannot start judges no reference: found once, first.
-  if (found_program found = find_program(checker.string()); found.path.empty()) {
-    checked.error = "cannot start the checker: " + found.error;
-    return checked;
-  }
+  if (found_program found = find_program(checker.string()); found.path.empty())
+    return failure{failure_kind::missing, {}, "cannot start the checker: " + found.error};
+  std::vector<lint_fault> warnings;
   const std::filesystem::path& scratch = space.path();
-  for (const test_case& test : listing.tests) {
+  for (const test_case& test : listing->tests) {
     if (stop_requested()) break;
-    if (!test.fault.empty()) continue;
+    if (test.fault) continue;
     std::filesystem::path directory = scratch / std::to_string(test.number);
-    std::error_code failure;
-    std::filesystem::create_directory(directory, failure);
-    if (failure) {
-      checked.error = "cannot make " + directory.string() + ": " + failure.message();
-      break;
-    }
+    std::error_code code;
+    std::filesystem::create_directory(directory, code);
+    if (code) return file_failure(directory, "cannot be made", code);
     // The reference placed as the answer and as the reference: the same
     // bytes read twice, as the checker reads an answer given no argument.
     checker_outcome outcome = run_checker(
         checker, test.number, {test.problem_input, test.reference, test.reference}, directory);
     if (outcome.result == verdict::accepted) continue;
-    checked.warnings.push_back({test.reference, 0,
+    warnings.push_back({test.reference, 0,
                                 "warning: not accepted as its own answer (" +
                                     std::string(verdict_name(outcome.result)) +
                                     "): " + outcome.message});
   }
-  return checked;
+  return warnings;
 }
 
 }  // namespace judge

@@ -18,19 +18,15 @@
 
 namespace judge {
 
-struct reference_check {
-  // One for each reference the checker does not accept as its own answer:
-  // the reference file, and the verdict with its reason.
-  std::vector<lint_fault> warnings;
-  std::string error;  // why the references could not be checked; empty if they were
-};
-
 // Judges each test's "<n>.ans" as its own answer against "<n>.in" with checker,
 // in directories made in scratch (the caller's, so that a scratch space that
 // cannot be had fails the command before any work). Tests that lack either
 // file, or whose files cannot be read, are left to the lint. Stops early when
-// a stop is requested.
-reference_check check_references(const std::filesystem::path& test_set,
-                                 const std::filesystem::path& checker, const scratch_space& scratch);
+// a stop is requested. One warning for each reference the checker does not
+// accept as its own answer: the reference file, and the verdict with its
+// reason; or why the references could not be checked.
+expected<std::vector<lint_fault>> check_references(const std::filesystem::path& test_set,
+                                                   const std::filesystem::path& checker,
+                                                   const scratch_space& scratch);
 
 }  // namespace judge

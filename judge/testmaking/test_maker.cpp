@@ -89,12 +89,12 @@ std::string write_new_file(const std::filesystem::path& path, const std::string&
 // other bytes than bytes, or cannot be read.
 std::string existing_file_conflict(const std::filesystem::path& path, const std::string& bytes,
                                    bool& exists) {
-  std::error_code failure;
-  exists = std::filesystem::exists(std::filesystem::symlink_status(path, failure));
+  std::error_code code;
+  exists = std::filesystem::exists(std::filesystem::symlink_status(path, code));
   if (!exists) return "";
-  test_file existing = read_test_file(path);
-  if (!existing.error.empty()) return existing.error;
-  return existing.bytes == bytes ? "" : path.string() + " exists and holds other bytes";
+  expected<std::string> existing = read_test_file(path);
+  if (!existing) return describe(existing.error());
+  return *existing == bytes ? "" : path.string() + " exists and holds other bytes";
 }
 
 }  // namespace

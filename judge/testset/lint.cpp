@@ -370,14 +370,10 @@ using file_check = file_lint (*)(const std::filesystem::path&, std::string_view)
 
 // One file of the test set: its faults, or the one fault of not being
 // readable as a test file.
-file_lint check_file(const std::filesystem::path& file, const test_file& content,
+file_lint check_file(const std::filesystem::path& file, const expected<std::string>& content,
                      file_check check) {
-  if (content.error.empty()) return check(file, content.bytes);
-  // The reason follows the file's name, which the fault names already.
-  std::string prefix = file.string() + ": ";
-  std::string reason = content.error.starts_with(prefix) ? content.error.substr(prefix.size())
-                                                         : content.error;
-  return {{{file, 0, reason}}, 1};
+  if (content) return check(file, *content);
+  return {{{file, 0, content.error().message}}, 1};
 }
 
 file_lint missing(const std::filesystem::path& file, const std::string& what) {
@@ -411,19 +407,16 @@ void add_test_lint(test_set_lint& lint, std::vector<file_lint> test_faults) {
   }
 }
 
-test_set_lint lint_test_set(const std::filesystem::path& directory) {
+expected<test_set_lint> lint_test_set(const std::filesystem::path& directory) {
   test_set_lint lint;
-  test_set_listing listing = list_test_set(directory, file_faults::left_to_reader);
-  if (!listing.error.empty()) {
-    lint.error = listing.error;
-    return lint;
-  }
-  if (listing.tests.empty()) {
-    lint.error = directory.string() + " holds no tests (files <name>.in and <name>.ans)";
-    return lint;
-  }
-  lint.warnings = listing.warnings;
-  for (const test_case& test : listing.tests) add_test_lint(lint, lint_test(test, read_test_files(test)));
+  expected<test_set_listing> listing = list_test_set(directory, file_faults::left_to_reader);
+  if (!listing) return listing.error();
+  if (listing->tests.empty())
+    return failure{failure_kind::malformed, directory,
+                   "holds no tests (files <name>.in and <name>.ans)"};
+  lint.warnings = listing->warnings;
+  for (const test_case& test : listing->tests)
+    add_test_lint(lint, lint_test(test, read_test_files(test)));
   return lint;
 }
 

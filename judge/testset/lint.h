@@ -54,16 +54,15 @@ file_lint lint_reference_answer(const std::filesystem::path& file, std::string_v
 struct test_set_lint {
   std::vector<file_lint> files;  // each file with a fault, in test order
   std::size_t fault_count = 0;   // over all files
-  // The test set could not be listed, or holds no tests; then nothing else
-  // was looked at.
-  std::string error;
   std::vector<std::string> warnings;  // of its listing: files that are no part of a test
 };
 
 // Faults of every problem input and reference answer of the test set (or
 // problem directory) in directory, test by test in the order they run. A missing file, and one that
-// cannot be read as a test file (test_set.h), are faults of their own.
-test_set_lint lint_test_set(const std::filesystem::path& directory);
+// cannot be read as a test file (test_set.h), are faults of their own. A
+// failure, and nothing looked at, when the test set cannot be listed or
+// holds no tests.
+expected<test_set_lint> lint_test_set(const std::filesystem::path& directory);
 
 // The same for one test, from its files as read_test_files gave them: each
 // of its two files that has a fault, problem input first.

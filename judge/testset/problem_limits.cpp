@@ -17,20 +17,18 @@ double round_up_to_resolution(double seconds, double resolution) {
   return static_cast<double>(steps * step) / 1000;
 }
 
-problem_limits read_problem_limits(const std::filesystem::path& problem) {
+expected<problem_limits> read_problem_limits(const std::filesystem::path& problem) {
   problem_limits limits;
   std::filesystem::path file = problem / "problem.yaml";
-  std::optional<yaml_document> read = read_yaml_file(file);
-  if (!read) return limits;
-  if (!read->error.empty()) {
-    limits.error = read->error;
-    return limits;
-  }
-  const yaml_document& document = *read;
+  expected<std::optional<yaml_document>> read = read_yaml_file(file);
+  if (!read) return read.error();
+  if (!*read) return limits;
+  const yaml_document& document = **read;
   const yaml_node* section = document.root.find("limits");
   if (section == nullptr) return limits;
-  // A positive number at key of node, into value; false with the error set
-  // when it is there and not one.
+  std::optional<failure> refused;
+  // A positive number at key of node, into value; false with the failure
+  // set when it is there and not one.
   auto number = [&](const yaml_node& node, std::string_view key, double& value) {
     const yaml_node* found = node.find(key);
     if (found == nullptr) return true;
@@ -39,24 +37,25 @@ problem_limits read_problem_limits(const std::filesystem::path& problem) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read_value);
     if (found->type != yaml_node::kind::scalar || error != std::errc() ||
         end != text.data() + text.size() || !(read_value > 0)) {
-      limits.error = file.string() + ": line " + std::to_string(found->line) + ": limits: " +
-                     std::string(key) + " must be a positive number";
+      refused = failure{failure_kind::malformed, file,
+                        "line " + std::to_string(found->line) + ": limits: " + std::string(key) +
+                            " must be a positive number"};
       return false;
     }
     value = read_value;
     return true;
   };
   double time_limit = 0;
-  if (!number(*section, "time_limit", time_limit)) return limits;
+  if (!number(*section, "time_limit", time_limit)) return *refused;
   if (time_limit > 0) limits.time_limit = time_limit;
   if (!number(*section, "time_resolution", limits.time_resolution) ||
       !number(*section, "time_multiplier", limits.ac_to_time_limit) ||
       !number(*section, "time_safety_margin", limits.time_limit_to_tle))
-    return limits;
+    return *refused;
   if (const yaml_node* multipliers = section->find("time_multipliers")) {
     if (!number(*multipliers, "ac_to_time_limit", limits.ac_to_time_limit) ||
         !number(*multipliers, "time_limit_to_tle", limits.time_limit_to_tle))
-      return limits;
+      return *refused;
   }
   return limits;
 }

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "failure.h"
+
 namespace judge {
 
 struct problem_limits {
@@ -25,10 +27,11 @@ struct problem_limits {
   double time_resolution = 1.0;
   double ac_to_time_limit = 2.0;
   double time_limit_to_tle = 1.5;
-  std::string error;  // problem.yaml cannot be read, or a value is not a positive number
 };
 
-problem_limits read_problem_limits(const std::filesystem::path& problem);
+// The settings, or the failure when problem.yaml cannot be read or a value
+// is not a positive number.
+expected<problem_limits> read_problem_limits(const std::filesystem::path& problem);
 
 // The smallest whole multiple of resolution that is at least seconds, in
 // whole milliseconds so that no binary fraction rounds 0.5 s up to 0.6 s.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -25,44 +24,51 @@ std::string kind_of(mode_t mode) {
   return "not a plain file";
 }
 
-std::string not_regular(const std::filesystem::path& file, mode_t mode) {
-  return file.string() + ": " + kind_of(mode) + ", not a regular file";
+failure not_regular(const std::filesystem::path& file, mode_t mode) {
+  return {failure_kind::unusable, file, kind_of(mode) + ", not a regular file"};
 }
 
-std::string too_large(const std::filesystem::path& file) {
-  return file.string() + ": larger than " + std::to_string(largest_test_file / (1024 * 1024)) +
-         " MiB, the limit for a test file";
+failure too_large(const std::filesystem::path& file) {
+  return {failure_kind::unusable, file,
+          "larger than " + std::to_string(largest_test_file / (1024 * 1024)) +
+              " MiB, the limit for a test file"};
+}
+
+failure unreadable(const std::filesystem::path& file, std::string_view doing, int error) {
+  return file_failure(file, doing, std::error_code(error, std::generic_category()));
 }
 
 // The file opened for reading once it is known to be a regular file within
-// the limit, with its size; -1 with the reason in error otherwise. Opening
-// does not block: O_NONBLOCK makes the open of a FIFO return at once, and
-// fstat then tells what was opened before a single byte is read.
-int open_test_file(const std::filesystem::path& file, std::string& error, std::size_t& size) {
+// the limit, with its size; why not otherwise. Opening does not block:
+// O_NONBLOCK makes the open of a FIFO return at once, and fstat then tells
+// what was opened before a single byte is read.
+struct open_file {
+  int descriptor = -1;
+  std::size_t size = 0;
+};
+
+expected<open_file> open_test_file(const std::filesystem::path& file) {
   int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     int open_error = errno;
     struct stat status {};
-    if (stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      error = not_regular(file, status.st_mode);  // a socket cannot be opened at all
-    } else {
-      error = file.string() + ": cannot be opened: " + std::strerror(open_error);
-    }
-    return -1;
+    if (stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      return not_regular(file, status.st_mode);  // a socket cannot be opened at all
+    return unreadable(file, "cannot be opened", open_error);
   }
   struct stat status {};
+  failure refused;
   if (fstat(descriptor, &status) != 0) {
-    error = file.string() + ": cannot be read: " + std::strerror(errno);
+    refused = unreadable(file, "cannot be read", errno);
   } else if (!S_ISREG(status.st_mode)) {
-    error = not_regular(file, status.st_mode);
+    refused = not_regular(file, status.st_mode);
   } else if (static_cast<std::uint64_t>(status.st_size) > largest_test_file) {
-    error = too_large(file);
+    refused = too_large(file);
   } else {
-    size = static_cast<std::size_t>(status.st_size);
-    return descriptor;
+    return open_file{descriptor, static_cast<std::size_t>(status.st_size)};
   }
   close(descriptor);
-  return -1;
+  return refused;
 }
 
 // The longest test name: a file name of 255 bytes with ".ans".
@@ -70,6 +76,14 @@ constexpr std::size_t longest_name = 251;
 
 // Files the package format keeps in a test folder beside the tests: its
 // settings, and a test's other files, "<name>.<extension>".
+// Whether path is a directory; why not otherwise.
+expected<void> check_directory(const std::filesystem::path& path) {
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) return {};
+  if (std::filesystem::exists(path, code)) return failure{failure_kind::unusable, path, "not a directory"};
+  return failure{failure_kind::missing, path, "no such directory"};
+}
+
 bool is_format_file(const std::string& name, const std::map<std::string, test_case>& tests) {
   static const std::set<std::string, std::less<>> beside_a_test = {
       "desc", "hint", "png", "jpg", "jpeg", "svg", "files", "args", "interaction", "yaml",
@@ -82,17 +96,15 @@ bool is_format_file(const std::string& name, const std::map<std::string, test_ca
 }
 
 // Adds the tests of one folder (group "sample", "secret" or none) to
-// listing, in name order; the reason it cannot be read, or empty.
-std::string list_folder(const std::filesystem::path& folder, const std::string& group,
-                        file_faults faults, test_set_listing& listing) {
-  std::error_code failure;
-  if (!std::filesystem::is_directory(folder, failure))
-    return folder.string() + ": " +
-           (std::filesystem::exists(folder, failure) ? "not a directory" : "no such directory");
+// listing, in name order; the reason it cannot be read.
+expected<void> list_folder(const std::filesystem::path& folder, const std::string& group,
+                 file_faults faults, test_set_listing& listing) {
+  if (expected<void> directory = check_directory(folder); !directory) return directory;
+  std::error_code code;
   std::map<std::string, test_case> tests;
   std::vector<std::pair<std::string, bool>> others;  // name, is a directory
-  std::filesystem::directory_iterator entries(folder, failure);
-  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
+  std::filesystem::directory_iterator entries(folder, code);
+  for (; !code && entries != std::filesystem::directory_iterator(); entries.increment(code)) {
     std::string name = entries->path().filename().string();
     if (name.starts_with(".")) continue;
     bool placed = false;
@@ -109,7 +121,7 @@ std::string list_folder(const std::filesystem::path& folder, const std::string& 
     std::error_code kind_failure;
     if (!placed) others.emplace_back(name, entries->is_directory(kind_failure));
   }
-  if (failure) return folder.string() + ": cannot be read: " + failure.message();
+  if (code) return file_failure(folder, "cannot be read", code);
   for (const auto& [name, is_directory] : others) {
     std::string path = (folder / name).string();
     if (!is_directory && is_format_file(name, tests)) continue;
@@ -124,16 +136,19 @@ std::string list_folder(const std::filesystem::path& folder, const std::string& 
   }
   for (auto& [base, test] : tests) {
     if (test.problem_input.empty()) {
-      test.fault = "no problem input " + (folder / (base + ".in")).string();
+      test.fault = failure{failure_kind::missing, folder / (base + ".in"),
+                           "missing: the test has no problem input"};
     } else if (test.reference.empty()) {
-      test.fault = "no reference answer " + (folder / (base + ".ans")).string();
+      test.fault = failure{failure_kind::missing, folder / (base + ".ans"),
+                           "missing: the test has no reference answer"};
     } else if (faults == file_faults::told) {
-      test.fault = test_file_fault(test.problem_input);
-      if (test.fault.empty()) test.fault = test_file_fault(test.reference);
+      expected<void> usable = check_test_file(test.problem_input);
+      if (usable) usable = check_test_file(test.reference);
+      if (!usable) test.fault = usable.error();
     }
     listing.tests.push_back(std::move(test));
   }
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -149,8 +164,8 @@ bool is_test_name(std::string_view name) {
 }
 
 bool is_problem_directory(const std::filesystem::path& directory) {
-  std::error_code failure;
-  return std::filesystem::is_directory(directory / "data", failure);
+  std::error_code code;
+  return std::filesystem::is_directory(directory / "data", code);
 }
 
 void print_warnings(const test_set_listing& listing, std::string_view command) {
@@ -158,31 +173,31 @@ void print_warnings(const test_set_listing& listing, std::string_view command) {
     std::cerr << "judge " << command << ": warning: " << warning << '\n';
 }
 
-std::string test_file_fault(const std::filesystem::path& file) {
-  std::string error;
-  std::size_t size = 0;
-  int descriptor = open_test_file(file, error, size);
-  if (descriptor >= 0) close(descriptor);
-  return error;
+expected<void> check_test_file(const std::filesystem::path& file) {
+  expected<open_file> opened = open_test_file(file);
+  if (!opened) return opened.error();
+  close(opened->descriptor);
+  return {};
 }
 
-test_file read_test_file(const std::filesystem::path& file) {
-  test_file result;
-  std::size_t size = 0;
-  int descriptor = open_test_file(file, result.error, size);
-  if (descriptor < 0) return result;
+expected<std::string> read_test_file(const std::filesystem::path& file) {
+  expected<open_file> opened = open_test_file(file);
+  if (!opened) return opened.error();
+  auto [descriptor, size] = *opened;
+  std::string bytes;
+  std::optional<failure> refused;
   // Read at the size fstat gave, and one byte more to see the file grow:
   // once that size is in, a read that comes short is the file's end, so a
   // file that kept its size takes one read. One that grew is read on up to
   // a byte past the limit, which is enough to tell.
   std::size_t filled = 0;
-  result.bytes.resize(size + 1);
+  bytes.resize(size + 1);
   while (true) {
-    std::size_t wanted = result.bytes.size() - filled;
-    ssize_t got = read(descriptor, result.bytes.data() + filled, wanted);
+    std::size_t wanted = bytes.size() - filled;
+    ssize_t got = read(descriptor, bytes.data() + filled, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      result.error = file.string() + ": cannot be read: " + std::strerror(errno);
+      refused = unreadable(file, "cannot be read", errno);
       break;
     }
     filled += static_cast<std::size_t>(got);
@@ -191,45 +206,43 @@ test_file read_test_file(const std::filesystem::path& file) {
       if (filled >= size) break;
       continue;
     }
-    result.bytes.resize(std::min<std::size_t>(2 * result.bytes.size(), largest_test_file + 1));
+    bytes.resize(std::min<std::size_t>(2 * bytes.size(), largest_test_file + 1));
   }
   close(descriptor);
-  result.bytes.resize(filled);
-  if (result.error.empty() && filled > largest_test_file) result.error = too_large(file);
-  if (!result.error.empty()) result.bytes = std::string();
-  return result;
+  if (!refused && filled > largest_test_file) refused = too_large(file);
+  if (refused) return *refused;
+  bytes.resize(filled);
+  return bytes;
 }
 
 test_files read_test_files(const test_case& test) {
   test_files files;
-  if (!test.problem_input.empty()) files.problem_input = read_test_file(test.problem_input);
-  if (!test.reference.empty()) files.reference = read_test_file(test.reference);
-  files.fault = !test.fault.empty()                   ? test.fault
-                : !files.problem_input.error.empty() ? files.problem_input.error
-                                                     : files.reference.error;
+  files.fault = test.fault;
+  for (auto [path, read] : {std::pair{&test.problem_input, &files.problem_input},
+                            std::pair{&test.reference, &files.reference}}) {
+    if (path->empty()) continue;
+    *read = read_test_file(*path);
+    if (!*read && !files.fault) files.fault = read->error();
+  }
   return files;
 }
 
-test_set_listing list_test_set(const std::filesystem::path& directory, file_faults faults) {
+expected<test_set_listing> list_test_set(const std::filesystem::path& directory,
+                                         file_faults faults) {
+  if (expected<void> usable = check_directory(directory); !usable) return usable.error();
   test_set_listing listing;
-  std::error_code failure;
-  if (!std::filesystem::is_directory(directory, failure)) {
-    listing.error = directory.string() + ": " +
-                    (std::filesystem::exists(directory, failure) ? "not a directory"
-                                                                 : "no such directory");
-    return listing;
-  }
   listing.problem = is_problem_directory(directory);
+  expected<void> listed;
   if (!listing.problem) {
-    listing.error = list_folder(directory, "", faults, listing);
+    listed = list_folder(directory, "", faults, listing);
   } else {
     std::filesystem::path samples = directory / "data" / "sample";
-    if (std::filesystem::exists(std::filesystem::symlink_status(samples, failure)))
-      listing.error = list_folder(samples, "sample", faults, listing);
-    if (listing.error.empty())
-      listing.error = list_folder(directory / "data" / "secret", "secret", faults, listing);
+    std::error_code code;
+    if (std::filesystem::exists(std::filesystem::symlink_status(samples, code)))
+      listed = list_folder(samples, "sample", faults, listing);
+    if (listed) listed = list_folder(directory / "data" / "secret", "secret", faults, listing);
   }
-  if (!listing.error.empty()) listing.tests.clear();
+  if (!listed) return listed.error();
   for (std::size_t i = 0; i < listing.tests.size(); ++i)
     listing.tests[i].number = static_cast<int>(i + 1);
   return listing;

@@ -27,7 +27,7 @@
 // never a wait or an unbounded read.
 //
 // For a tool that packages or copies a test set: list it with
-// list_test_set, refuse it when listing.error or any test's fault is set,
+// list_test_set, refuse it when the listing failed or any test's fault is set,
 // and take each file's bytes from read_test_file, never by copying the path.
 #pragma once
 
@@ -37,6 +37,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "failure.h"
 
 namespace judge {
 
@@ -52,14 +54,13 @@ struct test_case {
   std::filesystem::path problem_input;  // empty when the test set has none
   std::filesystem::path reference;      // empty when the test set has none
   // Why the test cannot be judged, naming the file: a part missing, or one
-  // that is not a regular file or is too large. Empty when both are usable.
-  std::string fault;
+  // that is not a regular file or is too large. None when both are usable.
+  std::optional<failure> fault;
 };
 
 struct test_set_listing {
   std::vector<test_case> tests;       // in the order they run
   std::vector<std::string> warnings;  // each names a file that is no part of a test
-  std::string error;                  // empty when the directory could be listed
   bool problem = false;               // the directory is a problem directory
 };
 
@@ -69,10 +70,9 @@ enum class file_faults { told, left_to_reader };
 
 // The tests of directory, a test set or a problem directory: every name
 // that has a problem input or a reference answer, or both, each with its
-// fault (only a missing part, when file faults are left to the reader). An
-// error, and no tests, when directory (or, in a problem, data/secret)
-// cannot be read.
-test_set_listing list_test_set(const std::filesystem::path& directory,
+// fault (only a missing part, when file faults are left to the reader). A
+// failure when directory (or, in a problem, data/secret) cannot be read.
+expected<test_set_listing> list_test_set(const std::filesystem::path& directory,
                                file_faults faults = file_faults::told);
 
 // Whether name is a test name the problem package format allows.
@@ -84,26 +84,21 @@ bool is_problem_directory(const std::filesystem::path& directory);
 // The listing's warnings, each as one line for standard error.
 void print_warnings(const test_set_listing& listing, std::string_view command);
 
-struct test_file {
-  std::string bytes;
-  std::string error;  // empty on success; otherwise names the file
-};
-
 // The whole content of a test file, read as described above.
-test_file read_test_file(const std::filesystem::path& file);
+expected<std::string> read_test_file(const std::filesystem::path& file);
 
-// Why file is not usable as a test file, naming it; empty when it is. Reads
-// nothing of its content.
-std::string test_file_fault(const std::filesystem::path& file);
+// Whether file is usable as a test file; why not, naming it. Reads nothing
+// of its content.
+expected<void> check_test_file(const std::filesystem::path& file);
 
 // Both files of a test, each read once (a part the test lacks is not read).
 struct test_files {
-  test_file problem_input;  // empty, with no error, when the test has none
-  test_file reference;      // likewise
+  expected<std::string> problem_input;  // empty when the test has none
+  expected<std::string> reference;      // likewise
   // Why the test cannot be judged: its fault from the listing, else the
-  // error of the first file that could not be read. Empty when both are
+  // failure of the first file that could not be read. None when both are
   // usable.
-  std::string fault;
+  std::optional<failure> fault;
 };
 
 test_files read_test_files(const test_case& test);

@@ -27,7 +27,7 @@ class parser {
  public:
   explicit parser(std::string_view text) { split(text); }
 
-  yaml_document parse() {
+  expected<yaml_document> parse() {
     yaml_document document;
     document.root.type = yaml_node::kind::mapping;
     if (error_.empty() && !lines_.empty()) {
@@ -35,7 +35,7 @@ class parser {
       if (error_.empty() && at_ < lines_.size())
         fail(lines_[at_], "indented less than the lines before it, but not as any block");
     }
-    document.error = error_;
+    if (!error_.empty()) return failure{failure_kind::malformed, {}, error_};
     return document;
   }
 
@@ -263,20 +263,17 @@ class parser {
 
 }  // namespace
 
-yaml_document parse_yaml(std::string_view text) { return parser(text).parse(); }
+expected<yaml_document> parse_yaml(std::string_view text) { return parser(text).parse(); }
 
-std::optional<yaml_document> read_yaml_file(const std::filesystem::path& file) {
-  std::error_code failure;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, failure))) return std::nullopt;
-  test_file read = read_test_file(file);
-  if (!read.error.empty()) {
-    yaml_document document;
-    document.error = read.error;
-    return document;
-  }
-  yaml_document document = parse_yaml(read.bytes);
-  if (!document.error.empty()) document.error = file.string() + ": " + document.error;
-  return document;
+expected<std::optional<yaml_document>> read_yaml_file(const std::filesystem::path& file) {
+  std::error_code code;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, code)))
+    return std::optional<yaml_document>();
+  expected<std::string> read = read_test_file(file);
+  if (!read) return read.error();
+  expected<yaml_document> document = parse_yaml(*read);
+  if (!document) return failure{document.error().kind, file, document.error().message};
+  return std::optional<yaml_document>(std::move(*document));
 }
 
 }  // namespace judge

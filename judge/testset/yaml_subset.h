@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
+
 namespace judge {
 
 struct yaml_entry;
@@ -39,14 +41,15 @@ struct yaml_entry {
 };
 
 struct yaml_document {
-  yaml_node root;     // an empty mapping for an empty file
-  std::string error;  // "line N: ..." when the text is not of the subset
+  yaml_node root;  // an empty mapping for an empty file
 };
 
-yaml_document parse_yaml(std::string_view text);
+// The document, or the failure "line N: ..." when the text is not of the
+// subset.
+expected<yaml_document> parse_yaml(std::string_view text);
 
-// The document in file, read as a test file is (test_set.h), its error
-// prefixed with the file's name; none when no file is there.
-std::optional<yaml_document> read_yaml_file(const std::filesystem::path& file);
+// The document in file, read as a test file is (test_set.h); none when no
+// file is there. A failure names the file.
+expected<std::optional<yaml_document>> read_yaml_file(const std::filesystem::path& file);
 
 }  // namespace judge

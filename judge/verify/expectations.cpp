@@ -133,13 +133,13 @@ expectation_table read_expectations(const std::filesystem::path& submissions_fol
   expectation_table table;
   table.rules = default_rules();
   std::filesystem::path file = submissions_folder / "submissions.yaml";
-  std::optional<yaml_document> read = read_yaml_file(file);
-  if (!read) return table;
-  if (!read->error.empty()) {
-    table.error = read->error;
+  expected<std::optional<yaml_document>> read = read_yaml_file(file);
+  if (!read) {
+    table.error = describe(read.error());
     return table;
   }
-  const yaml_document& document = *read;
+  if (!*read) return table;
+  const yaml_document& document = **read;
   auto fail = [&](const std::string& message) {
     table.error = file.string() + ": " + message;
     return table;

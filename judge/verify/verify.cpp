@@ -449,16 +449,19 @@ struct verification {
 // warnings go to standard error on the way.
 std::string read_problem(const verify_options& options, verification& problem) {
   test_set_listing& listing = problem.listing;
-  listing = list_test_set(options.problem);
+  expected<test_set_listing> listed = list_test_set(options.problem);
+  if (!listed) return describe(listed.error());
+  listing = std::move(*listed);
   print_warnings(listing, "verify");
-  if (!listing.error.empty()) return listing.error;
   if (!listing.problem)
     return options.problem.string() + ": not a problem directory (it holds no data/)";
   if (std::none_of(listing.tests.begin(), listing.tests.end(),
                    [](const test_case& test) { return test.group == "secret"; }))
     return (options.problem / "data" / "secret").string() + ": no tests (<name>.in with <name>.ans)";
 
-  test_set_lint lint = lint_test_set(options.problem);
+  expected<test_set_lint> linted = lint_test_set(options.problem);
+  if (!linted) return describe(linted.error());
+  const test_set_lint& lint = *linted;
   const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
   for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
   if (lint.fault_count > 0 && !options.allow_lint_faults)
@@ -528,11 +531,12 @@ int verify_command(const std::vector<std::string>& arguments) {
     return 2;
   }
   verification problem;
-  problem.limits = read_problem_limits(options.problem);
-  if (!problem.limits.error.empty()) {
-    std::cerr << "judge verify: " << problem.limits.error << '\n';
+  expected<problem_limits> limits = read_problem_limits(options.problem);
+  if (!limits) {
+    std::cerr << "judge verify: " << describe(limits.error()) << '\n';
     return 2;
   }
+  problem.limits = *limits;
   // The problem's own limit, unless the command line gives one.
   bool limit_given = std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
     return a == "--time-limit" || a.starts_with("--time-limit=");

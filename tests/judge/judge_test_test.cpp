@@ -33,7 +33,7 @@ class JudgeTest : public testing::Test {
   void TearDown() override { unsetenv("TMPDIR"); }
 
   judge::test_case test() const {
-    return judge::test_case{7, "7", "", set_.path() / "7.in", set_.path() / "7.ans", ""};
+    return judge::test_case{7, "7", "", set_.path() / "7.in", set_.path() / "7.ans", std::nullopt};
   }
   const scratch_directory& temporary() const { return temporary_; }
 

@@ -50,19 +50,19 @@ TEST(ReferenceCheck, NamesEachReferenceTheCheckerDoesNotAccept) {
     scratch.write(number + ".ans", rows[i].reference);
   }
   judge::scratch_space space;
-  judge::reference_check checked =
+  judge::expected<std::vector<judge::lint_fault>> checked =
       judge::check_references(scratch.path(), CHECKER_EXPLAIN_BINARY, space);
-  EXPECT_EQ(checked.error, "");
+  ASSERT_TRUE(checked) << describe(checked.error());
   std::size_t next = 0;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].name);
     if (rows[i].warning == nullptr) continue;
-    ASSERT_LT(next, checked.warnings.size());
-    const judge::lint_fault& warning = checked.warnings[next++];
+    ASSERT_LT(next, checked->size());
+    const judge::lint_fault& warning = (*checked)[next++];
     EXPECT_EQ(warning.file, scratch.path() / (std::to_string(i + 1) + ".ans"));
     EXPECT_EQ(warning.message.rfind(rows[i].warning, 0), 0u) << warning.message;
   }
-  EXPECT_EQ(next, checked.warnings.size());
+  EXPECT_EQ(next, checked->size());
 }
 
 TEST(ReferenceCheck, ACheckerThatCannotRunIsAnError) {
@@ -70,10 +70,10 @@ TEST(ReferenceCheck, ACheckerThatCannotRunIsAnError) {
   scratch.write("1.in", roster);
   scratch.write("1.ans", crlf({"0", "0"}));
   judge::scratch_space space;
-  judge::reference_check checked =
+  judge::expected<std::vector<judge::lint_fault>> checked =
       judge::check_references(scratch.path(), scratch.path() / "none", space);
-  EXPECT_EQ(checked.error, "cannot start the checker: no such program");
-  EXPECT_TRUE(checked.warnings.empty());
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(describe(checked.error()), "cannot start the checker: no such program");
 }
 
 // `judge lint` as organisers run it: the warning stands beside the layout

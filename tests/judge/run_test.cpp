@@ -247,9 +247,9 @@ TEST(JudgeRun, BadTestSetsAndCommandLinesAreNamed) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.rows, numbered({"JE", "PE", "JE"})) << result.standard_output;
   const fs::path unpaired = sets.path() / "unpaired";
-  EXPECT_NE(row_text(result, 1).find("no reference answer " + (unpaired / "1.ans").string()),
+  EXPECT_NE(row_text(result, 1).find((unpaired / "1.ans").string() + ": missing: the test has no reference answer"),
             std::string::npos);
-  EXPECT_NE(row_text(result, 3).find("no problem input " + (unpaired / "3.in").string()),
+  EXPECT_NE(row_text(result, 3).find((unpaired / "3.in").string() + ": missing: the test has no problem input"),
             std::string::npos);
 }
 
@@ -558,9 +558,9 @@ TEST(JudgeRun, MessagesNameTheFileTheyAreAbout) {
   result = run_judge(scratch, {"set", "--", "sh", "-c", solo_answer_program});
   EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{2, "JE"}, {1, "AC"}, {2, "JE"}}))
       << result.standard_output << result.standard_error;
-  EXPECT_NE(result.standard_output.find("no reference answer set/00000000002.ans"), std::string::npos)
+  EXPECT_NE(result.standard_output.find("set/00000000002.ans: missing: the test has no reference answer"), std::string::npos)
       << result.standard_output;
-  EXPECT_NE(result.standard_output.find("no problem input set/2.in"), std::string::npos) << result.standard_output;
+  EXPECT_NE(result.standard_output.find("set/2.in: missing: the test has no problem input"), std::string::npos) << result.standard_output;
 }
 
 // Tests named as the package format names them are judged in name order,

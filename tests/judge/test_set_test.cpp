@@ -63,8 +63,9 @@ TEST(ListTestSet, TakesFreeNamesInNameOrderAndWarnsOfEveryOtherFile) {
   set.write("testdata.yaml", "");
   set.write(".hidden", "");
   fs::create_directory(set.path() / "group");
-  judge::test_set_listing listing = judge::list_test_set(set.path());
-  ASSERT_EQ(listing.error, "");
+  judge::expected<judge::test_set_listing> listed = judge::list_test_set(set.path());
+  ASSERT_TRUE(listed) << describe(listed.error());
+  const judge::test_set_listing& listing = *listed;
   EXPECT_FALSE(listing.problem);
   std::vector<std::string> names;
   for (const judge::test_case& test : listing.tests) names.push_back(test.name);
@@ -72,8 +73,10 @@ TEST(ListTestSet, TakesFreeNamesInNameOrderAndWarnsOfEveryOtherFile) {
                                              "only-input", "sample-2"}));
   for (std::size_t i = 0; i < listing.tests.size(); ++i)
     EXPECT_EQ(listing.tests[i].number, static_cast<int>(i + 1));
-  EXPECT_EQ(listing.tests[6].fault, "no reference answer " + (set.path() / "only-input.ans").string());
-  EXPECT_EQ(listing.tests[0].fault, "");
+  ASSERT_TRUE(listing.tests[6].fault);
+  EXPECT_EQ(describe(*listing.tests[6].fault),
+            (set.path() / "only-input.ans").string() + ": missing: the test has no reference answer");
+  EXPECT_FALSE(listing.tests[0].fault);
   std::vector<std::string> warned;
   for (const std::string& warning : listing.warnings)
     warned.push_back(fs::path(warning.substr(0, warning.find(':'))).filename().string());
@@ -90,19 +93,19 @@ TEST(ListTestSet, TakesAProblemDirectorySamplesFirst) {
     problem.write(std::string(name) + ".in", valid_input);
     problem.write(std::string(name) + ".ans", valid_reference);
   }
-  judge::test_set_listing listing = judge::list_test_set(problem.path());
-  ASSERT_EQ(listing.error, "");
-  EXPECT_TRUE(listing.problem);
+  judge::expected<judge::test_set_listing> listing = judge::list_test_set(problem.path());
+  ASSERT_TRUE(listing) << describe(listing.error());
+  EXPECT_TRUE(listing->problem);
   std::vector<std::string> names;
-  for (const judge::test_case& test : listing.tests) names.push_back(test.group + " " + test.name);
+  for (const judge::test_case& test : listing->tests) names.push_back(test.group + " " + test.name);
   EXPECT_EQ(names, (std::vector<std::string>{"sample sample/2", "secret secret/0-first",
                                              "secret secret/1"}));
 
   fs::remove_all(problem.path() / "data" / "secret");
   listing = judge::list_test_set(problem.path());
-  EXPECT_NE(listing.error.find("data/secret: no such directory"), std::string::npos)
-      << listing.error;
-  EXPECT_TRUE(listing.tests.empty());
+  ASSERT_FALSE(listing);
+  EXPECT_EQ(listing.error().kind, judge::failure_kind::missing);
+  EXPECT_EQ(describe(listing.error()), (problem.path() / "data" / "secret").string() + ": no such directory");
 }
 
 void write_file(const fs::path& file, const std::string& bytes) {
@@ -165,14 +168,18 @@ TEST(ReadTestFile, ReadsRegularFilesWithinTheLimitAndNamesEverythingElse) {
     scratch_directory scratch;
     fs::path file = scratch.path() / "1.in";
     make(file, test.what);
-    judge::test_file read = judge::read_test_file(file);
+    judge::expected<std::string> read = judge::read_test_file(file);
+    judge::expected<void> usable = judge::check_test_file(file);
     if (*test.error == '\0') {
-      EXPECT_EQ(read.error, "");
+      ASSERT_TRUE(read) << describe(read.error());
+      EXPECT_EQ(read->size(), test.size);
+      EXPECT_TRUE(usable);
     } else {
-      EXPECT_EQ(read.error.find(file.string() + test.error), 0u) << read.error;
+      ASSERT_FALSE(read);
+      EXPECT_EQ(describe(read.error()).find(file.string() + test.error), 0u) << describe(read.error());
+      ASSERT_FALSE(usable);
+      EXPECT_EQ(describe(usable.error()), describe(read.error()));
     }
-    EXPECT_EQ(read.bytes.size(), test.size);
-    EXPECT_EQ(judge::test_file_fault(file), read.error);
   }
 }
 
@@ -182,7 +189,9 @@ TEST(ReadTestFile, NamesAFileItMayNotRead) {
   fs::path file = scratch.path() / "1.in";
   write_file(file, valid_input);
   fs::permissions(file, fs::perms::none);
-  EXPECT_EQ(judge::read_test_file(file).error, file.string() + ": cannot be opened: Permission denied");
+  judge::expected<std::string> read = judge::read_test_file(file);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(describe(read.error()), file.string() + ": cannot be opened: Permission denied");
 }
 
 // Each command over a test set whose second test has a FIFO or a directory

@@ -57,13 +57,13 @@ TEST(YamlSubset, ReadsTheFormsAPackageUses) {
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
-    judge::yaml_document document = parse_yaml(test.text);
+    judge::expected<judge::yaml_document> document = parse_yaml(test.text);
     if (test.read.empty()) {
-      EXPECT_NE(document.error, "");  // a flow mapping is not read
+      EXPECT_FALSE(document);  // a flow mapping is not read
       continue;
     }
-    EXPECT_EQ(document.error, "");
-    EXPECT_EQ(shown(document.root), test.read);
+    ASSERT_TRUE(document) << document.error().message;
+    EXPECT_EQ(shown(document->root), test.read);
   }
 }
 
@@ -87,7 +87,9 @@ TEST(YamlSubset, RefusesWhatItDoesNotReadNamingTheLine) {
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(parse_yaml(test.text).error, test.error);
+    judge::expected<judge::yaml_document> document = parse_yaml(test.text);
+    ASSERT_FALSE(document);
+    EXPECT_EQ(describe(document.error()), test.error);
   }
 }
 

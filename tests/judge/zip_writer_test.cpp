@@ -17,8 +17,10 @@ TEST(ZipWriter, AFileThatCannotBeCreatedIsItsError) {
   testing_support::scratch_directory directory;
   judge::zip_writer zip(directory.path() / "absent" / "package.zip");
   zip.add("problem.yaml", "name: x\n", false);
-  zip.finish();
-  EXPECT_NE(zip.error().find("cannot create"), std::string::npos) << zip.error();
+  judge::expected<void> finished = zip.finish();
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(describe(finished.error()),
+            (directory.path() / "absent" / "package.zip").string() + ": cannot be created");
 }
 
 }  // namespace
