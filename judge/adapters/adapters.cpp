@@ -55,46 +55,50 @@ bool write_all(int fd, const std::string& bytes) {
 }
 
 // Copies the answer from the descriptor from to the file to, with the line
-// ends the organiser chose. Returns the reason when it fails.
-std::string copy_answer(int from, const std::string& from_name, const fs::path& to,
-                        line_ends ends) {
+// ends the organiser chose.
+expected<void> copy_answer(int from, const std::string& from_name, const fs::path& to,
+                           line_ends ends) {
+  auto failed = [](failure_kind kind, fs::path path, std::string_view doing) {
+    return failure{kind, std::move(path), std::string(doing) + ": " + std::strerror(errno)};
+  };
   descriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.get() < 0) return "cannot create " + to.string() + ": " + std::strerror(errno);
+  if (out.get() < 0) return failed(failure_kind::unwritable, to, "cannot be created");
   line_end_converter converter(ends);
   char chunk[1 << 16];
   for (;;) {
     ssize_t got = read(from, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return "cannot read " + from_name + ": " + std::strerror(errno);
+    if (got < 0) return failed(failure_kind::system, from_name, "cannot be read");
     if (got == 0) break;
     if (!write_all(out.get(), converter.convert({chunk, static_cast<std::size_t>(got)})))
-      return "cannot write " + to.string() + ": " + std::strerror(errno);
+      return failed(failure_kind::unwritable, to, "cannot be written");
   }
-  if (!out.close_now()) return "cannot write " + to.string() + ": " + std::strerror(errno);
-  return "";
+  if (!out.close_now()) return failed(failure_kind::unwritable, to, "cannot be written");
+  return {};
 }
 
-// A file placed in the scratch area: its path (none for an answer that does
-// not exist), or why it could not be placed.
-struct adapter_file {
-  std::optional<fs::path> path;
-  std::string error;
-};
+// Places the answer in area as "answer"; its path there, none when the
+// answer file does not exist.
+using placed_answer = std::optional<fs::path>;
 
-// Places the answer in area as "answer"; no path when the answer file does
-// not exist.
-adapter_file place_answer(const adapter_request& request, const scratch_space& area) {
+expected<placed_answer> place_answer(const adapter_request& request, const scratch_space& area) {
   fs::path placed = area.path() / "answer";
-  if (!request.answer) return {placed, copy_answer(0, "the answer on standard input", placed, request.ends)};
+  auto copied = [&](int from, const std::string& from_name) -> expected<placed_answer> {
+    if (expected<void> copy = copy_answer(from, from_name, placed, request.ends); !copy)
+      return copy.error();
+    return placed_answer(placed);
+  };
+  if (!request.answer) return copied(0, "the answer on standard input");
   // Opened without waiting, so that a pipe in its place cannot stall us; an
   // answer that is no regular file is no answer, as in judge run.
   descriptor in(open(request.answer->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (in.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
+  if (in.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return placed_answer();
   if (in.get() < 0)
-    return {std::nullopt, "cannot open " + request.answer->string() + ": " + std::strerror(errno)};
+    return failure{failure_kind::unusable, *request.answer,
+                   std::string("cannot be opened: ") + std::strerror(errno)};
   struct stat status {};
-  if (fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  return {placed, copy_answer(in.get(), request.answer->string(), placed, request.ends)};
+  if (fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return placed_answer();
+  return copied(in.get(), request.answer->string());
 }
 
 }  // namespace
@@ -103,24 +107,27 @@ checker_outcome judge_for_adapter(const adapter_request& request) {
   checker_outcome outcome;
   // The run's one scratch space, removed at the end and on a signal.
   scratch_space area(true);
-  if (!area.error().empty()) {
-    outcome.message = area.error();
+  if (expected<void> made = area.made(); !made) {
+    outcome.message = describe(made.error());
     return outcome;
   }
   // The judges' files are read where the system put them (as test files,
   // test_set.h: a symbolic link into its data is fine); the answer, which
   // may come on standard input, is kept in the area as it arrives.
-  adapter_file answer = place_answer(request, area);
+  expected<placed_answer> answer = place_answer(request, area);
+  if (!answer) {
+    outcome.message = describe(answer.error());
+    return outcome;
+  }
   fs::path directory = area.path() / "check";
-  std::error_code failure;
-  if (answer.error.empty()) fs::create_directory(directory, failure);
-  if (failure) answer.error = "cannot create " + directory.string() + ": " + failure.message();
-  if (!answer.error.empty()) {
-    outcome.message = answer.error;
+  std::error_code code;
+  fs::create_directory(directory, code);
+  if (code) {
+    outcome.message = describe(file_failure(directory, "cannot be created", code));
     return outcome;
   }
   return run_checker(default_checker_path(), adapter_test_number,
-                     {request.problem_input, answer.path, request.reference}, directory);
+                     {request.problem_input, *answer, request.reference}, directory);
 }
 
 }  // namespace judge

@@ -83,9 +83,8 @@ checker_outcome judge_without_reason(const std::filesystem::path& checker, int t
     return outcome;
   }
 
-  std::string emptied = workspace.empty_answer();
-  if (!emptied.empty()) {
-    outcome.message = emptied;
+  if (expected<void> emptied = workspace.empty_answer(); !emptied) {
+    outcome.message = describe(emptied.error());
     return outcome;
   }
   process_result second = start_checker(checker, test_number, workspace);
@@ -111,16 +110,20 @@ checker_outcome judge_without_reason(const std::filesystem::path& checker, int t
 checker_outcome run_checker(const std::filesystem::path& checker, int test_number,
                             const checker_inputs& inputs, checker_workspace& workspace) {
   checker_outcome outcome;
-  checker_workspace::placed placed = workspace.place(test_number, inputs);
-  if (!placed.error.empty()) {
-    if (placed.answer_unusable) {
+  expected<checker_workspace::placed> laid_out = workspace.place(test_number, inputs);
+  if (!laid_out) {
+    // The contestant's answer file missing or not a regular file is the
+    // answer's fault; any other is the workspace's, a judge error.
+    const failure& failed = laid_out.error();
+    if (failed.kind == failure_kind::missing || failed.kind == failure_kind::unusable) {
       outcome.result = verdict::presentation_error;
-      outcome.message = "the answer " + placed.error;
+      outcome.message = "the answer " + describe(failed);
     } else {
-      outcome.message = placed.error;
+      outcome.message = describe(failed);
     }
     return outcome;
   }
+  const checker_workspace::placed& placed = *laid_out;
 
   process_result run = start_checker(checker, test_number, workspace);
   if (run.ending != process_ending::exited) {

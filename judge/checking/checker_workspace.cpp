@@ -73,28 +73,31 @@ std::vector<checker_workspace::kept_file> checker_workspace::kept() const {
   return files;
 }
 
+// A failure of the workspace's own file name, with errno's reason.
+failure checker_workspace::unwritable(std::string_view doing, const std::string& name) const {
+  return {failure_kind::unwritable, path_ / name, std::string(doing) + ": " + system_error()};
+}
+
 // kept open as the entry name: renamed when it is kept under another name,
 // made as a new entry when it is not kept at all.
-bool checker_workspace::opened(file& kept, std::string_view name, std::string& error) {
+expected<void> checker_workspace::open_as(file& kept, std::string_view name) {
   std::string wanted(name);
   if (kept.descriptor >= 0) {
-    if (kept.name == wanted) return true;
+    if (kept.name == wanted) return {};
     // The directory holds the workspace's files alone, none of them by the
     // new name: nothing is replaced.
-    if (renameat(directory_, kept.name.c_str(), directory_, wanted.c_str()) != 0) {
-      error = "cannot rename " + (path_ / kept.name).string() + ": " + system_error();
-      return false;
-    }
+    if (renameat(directory_, kept.name.c_str(), directory_, wanted.c_str()) != 0)
+      return unwritable("cannot be renamed", kept.name);
     kept.name = wanted;
-    return true;
+    return {};
   }
   int made = openat(directory_, wanted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0644);
   struct stat status {};
   if (made < 0 || fstat(made, &status) != 0) {
-    error = "cannot create " + (path_ / wanted).string() + ": " + system_error();
+    failure failed = unwritable("cannot be created", wanted);
     if (made >= 0) close(made);
-    return false;
+    return failed;
   }
   kept.descriptor = made;
   kept.name = wanted;
@@ -102,78 +105,76 @@ bool checker_workspace::opened(file& kept, std::string_view name, std::string& e
   kept.inode = status.st_ino;
   kept.mode = status.st_mode & 07777;
   kept.size = 0;
-  return true;
+  return {};
 }
 
-std::string checker_workspace::write_file(file& kept, std::string_view name,
-                                          std::string_view bytes) {
-  std::string error;
-  if (!opened(kept, name, error)) return error;
+expected<void> checker_workspace::write_file(file& kept, std::string_view name,
+                                             std::string_view bytes) {
+  if (expected<void> open = open_as(kept, name); !open) return open;
   if (!write_at(kept.descriptor, bytes, 0) || !cut_to(kept.descriptor, kept.size, bytes.size())) {
-    error = "cannot write " + (path_ / kept.name).string() + ": " + system_error();
+    failure failed = unwritable("cannot be written", kept.name);
     forget(kept);  // its content is unknown now: made anew next time
+    return failed;
   }
-  return error;
+  return {};
 }
 
 // The contestant's answer file, copied block by block. It is opened without
 // following a final symbolic link (which could name the reference) and
 // without waiting (a pipe's open would block), and used only when it is a
 // regular file.
-checker_workspace::placed checker_workspace::copy_answer(const std::filesystem::path& from,
-                                                         line_ends ends) {
-  placed result;
+expected<checker_workspace::placed> checker_workspace::copy_answer(
+    const std::filesystem::path& from, line_ends ends) {
   int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat status {};
   if (source < 0 || fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
     int cause = errno;
-    result.answer_unusable = true;
-    result.error = from.string() + (source >= 0      ? " is not a regular file"
-                                    : cause == ELOOP ? " is a symbolic link"
-                                                     : ": " + std::generic_category().message(cause));
-    if (source >= 0) close(source);
-    return result;
+    if (source >= 0) {
+      close(source);
+      return failure{failure_kind::unusable, from, "not a regular file"};
+    }
+    if (cause == ELOOP) return failure{failure_kind::unusable, from, "a symbolic link"};
+    failure failed = file_failure(from, "", std::error_code(cause, std::generic_category()));
+    if (failed.kind == failure_kind::system) failed.kind = failure_kind::unusable;
+    return failed;
   }
-  if (!opened(answer_, answer_name, result.error)) {
+  if (expected<void> open = open_as(answer_, answer_name); !open) {
     close(source);
-    return result;
+    return open.error();
   }
   line_feed_watch line_feeds;
   line_end_converter converter(ends);
   char block[65536];
   off_t at = 0;
-  while (result.error.empty()) {
+  std::optional<failure> failed;
+  while (!failed) {
     ssize_t got = read(source, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) result.error = "cannot read " + from.string() + ": " + system_error();
+    if (got < 0) failed = failure{failure_kind::system, from, "cannot be read: " + system_error()};
     if (got <= 0) break;
     std::string bytes = converter.convert({block, static_cast<std::size_t>(got)});
     line_feeds.look(bytes);
-    if (!write_at(answer_.descriptor, bytes, at)) {
-      result.error = "cannot write " + (path_ / answer_.name).string() + ": " + system_error();
-    }
+    if (!write_at(answer_.descriptor, bytes, at)) failed = unwritable("cannot be written", answer_.name);
     at += static_cast<off_t>(bytes.size());
   }
   close(source);
-  if (result.error.empty() &&
-      !cut_to(answer_.descriptor, answer_.size, static_cast<std::uint64_t>(at))) {
-    result.error = "cannot write " + (path_ / answer_.name).string() + ": " + system_error();
-  }
-  if (!result.error.empty()) {
+  if (!failed && !cut_to(answer_.descriptor, answer_.size, static_cast<std::uint64_t>(at)))
+    failed = unwritable("cannot be written", answer_.name);
+  if (failed) {
     forget(answer_);
-    return result;
+    return *failed;
   }
-  result.answer_placed = true;
-  result.lone_line_feeds = line_feeds.lone;
-  return result;
+  return placed{true, line_feeds.lone};
 }
 
-checker_workspace::placed checker_workspace::place(int test_number, const checker_inputs& inputs) {
+expected<checker_workspace::placed> checker_workspace::place(int test_number,
+                                                             const checker_inputs& inputs) {
+  if (expected<void> written = write_file(input_, input_name, inputs.problem_input); !written)
+    return written.error();
+  if (expected<void> written = write_file(reference_, reference_name(test_number), inputs.reference);
+      !written)
+    return written.error();
   placed result;
-  result.error = write_file(input_, input_name, inputs.problem_input);
-  if (result.error.empty())
-    result.error = write_file(reference_, reference_name(test_number), inputs.reference);
-  if (!result.error.empty()) return result;
 
   if (const auto* given = std::get_if<std::string_view>(&inputs.answer)) {
     std::string converted;
@@ -182,31 +183,33 @@ checker_workspace::placed checker_workspace::place(int test_number, const checke
       converted = line_end_converter(inputs.ends).convert(bytes);
       bytes = converted;
     }
-    result.error = write_file(answer_, answer_name, bytes);
-    result.answer_placed = result.error.empty();
+    if (expected<void> written = write_file(answer_, answer_name, bytes); !written)
+      return written.error();
+    result.answer_placed = true;
     line_feed_watch line_feeds;
     line_feeds.look(bytes);
     result.lone_line_feeds = line_feeds.lone;
   } else if (const auto* from = std::get_if<std::filesystem::path>(&inputs.answer)) {
-    result = copy_answer(*from, inputs.ends);
+    return copy_answer(*from, inputs.ends);
   } else if (answer_.descriptor >= 0) {
     // No answer this time: the checker must find none.
-    if (unlinkat(directory_, answer_.name.c_str(), 0) != 0) {
-      result.error = "cannot remove " + (path_ / answer_.name).string() + ": " + system_error();
-    }
+    std::optional<failure> failed;
+    if (unlinkat(directory_, answer_.name.c_str(), 0) != 0)
+      failed = unwritable("cannot be removed", answer_.name);
     forget(answer_);
+    if (failed) return *failed;
   }
   return result;
 }
 
-std::string checker_workspace::empty_answer() {
-  std::string error;
-  if (!opened(answer_, answer_name, error)) return error;
+expected<void> checker_workspace::empty_answer() {
+  if (expected<void> open = open_as(answer_, answer_name); !open) return open;
   if (!cut_to(answer_.descriptor, answer_.size, 0)) {
-    error = "cannot write " + (path_ / answer_.name).string() + ": " + system_error();
+    failure failed = unwritable("cannot be written", answer_.name);
     forget(answer_);
+    return failed;
   }
-  return error;
+  return {};
 }
 
 }  // namespace judge

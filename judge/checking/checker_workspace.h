@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "failure.h"
 #include "capture_files.h"
 #include "line_ends.h"
 
@@ -59,19 +60,18 @@ class checker_workspace {
 
   // What laying out one test's files did.
   struct placed {
-    std::string error;             // empty when all three (or two) are in place
-    bool answer_unusable = false;  // the error is the answer's: missing or no regular file
     bool answer_placed = false;
     bool lone_line_feeds = false;  // the answer placed has an LF not behind a CR
   };
 
   // Lays out the files for test number test_number; the answer's entry is
-  // removed when there is none.
-  placed place(int test_number, const checker_inputs& inputs);
+  // removed when there is none. A failure of the answer given as a file
+  // (missing, not a regular file) is missing or unusable; one of the
+  // workspace's own files is unwritable.
+  expected<placed> place(int test_number, const checker_inputs& inputs);
 
-  // Cuts the answer to no byte (a second run of the checker); an error, or
-  // empty.
-  std::string empty_answer();
+  // Cuts the answer to no byte (a second run of the checker).
+  expected<void> empty_answer();
 
   // A file kept, as it was left.
   struct kept_file {
@@ -91,9 +91,10 @@ class checker_workspace {
   struct file : kept_file {
     int descriptor = -1;
   };
-  std::string write_file(file& kept, std::string_view name, std::string_view bytes);
-  placed copy_answer(const std::filesystem::path& from, line_ends ends);
-  bool opened(file& kept, std::string_view name, std::string& error);
+  expected<void> write_file(file& kept, std::string_view name, std::string_view bytes);
+  expected<placed> copy_answer(const std::filesystem::path& from, line_ends ends);
+  expected<void> open_as(file& kept, std::string_view name);
+  failure unwritable(std::string_view doing, const std::string& name) const;
   void forget(file& kept);
 
   int directory_ = -1;

@@ -137,8 +137,8 @@ int generate_command(const std::vector<std::string>& arguments) {
 
   // The solver's directories, in the run's one scratch space.
   scratch_space scratch;
-  if (!scratch.error().empty()) {
-    std::cerr << "judge generate: " << scratch.error() << '\n';
+  if (expected<void> made = scratch.made(); !made) {
+    std::cerr << "judge generate: " << describe(made.error()) << '\n';
     return 2;
   }
   std::vector<made_test> tests;

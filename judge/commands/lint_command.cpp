@@ -138,8 +138,8 @@ int lint_command(const std::vector<std::string>& arguments) {
   // Where the checker judges the references: made first, so that a lint
   // that cannot judge them stops before any work; removed on a signal too.
   scratch_space scratch;
-  if (!scratch.error().empty()) {
-    std::cerr << "judge lint: " << scratch.error() << '\n';
+  if (expected<void> made = scratch.made(); !made) {
+    std::cerr << "judge lint: " << describe(made.error()) << '\n';
     return 2;
   }
   expected<test_set_lint> linted = lint_test_set(directory);

@@ -506,8 +506,8 @@ int export_command(const std::vector<std::string>& arguments) {
 
   // Where the checker judges the references, made before any work.
   scratch_space scratch;
-  if (!scratch.error().empty()) {
-    std::cerr << "judge export: " << scratch.error() << '\n';
+  if (expected<void> made = scratch.made(); !made) {
+    std::cerr << "judge export: " << describe(made.error()) << '\n';
     return usage_error;
   }
   expected<test_set_listing> listed = list_test_set(options.test_set);

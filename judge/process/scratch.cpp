@@ -317,15 +317,18 @@ scratch_space::scratch_space(bool working_directory_last) {
   std::vector<std::filesystem::path> bases{scratch_base()};
   if (working_directory_last) bases.insert(bases.end(), {"/tmp", "."});
   std::string pattern;
+  std::string refused;  // each base tried, and why it failed
   for (const std::filesystem::path& base : bases) {
     pattern = (base / "judge-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) break;
-    error_ += (error_.empty() ? "cannot make a scratch directory in " : "; nor in ") +
-              base.string() + ": " + std::strerror(errno);
+    refused += (refused.empty() ? "cannot make a scratch directory in " : "; nor in ") +
+               base.string() + ": " + std::strerror(errno);
     pattern.clear();
   }
-  if (pattern.empty()) return;
-  error_.clear();
+  if (pattern.empty()) {
+    failed_ = failure{failure_kind::unwritable, {}, refused};
+    return;
+  }
   if (!pattern.starts_with("/")) {
     std::error_code failure;
     pattern = std::filesystem::absolute(pattern, failure).string();
@@ -333,7 +336,9 @@ scratch_space::scratch_space(bool working_directory_last) {
   path_ = pattern;
   descriptor_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor_ < 0) {
-    error_ = "cannot open the scratch directory " + pattern + ": " + std::strerror(errno);
+    failed_ = failure{failure_kind::system, pattern,
+                      std::string("cannot be opened as the scratch directory: ") +
+                          std::strerror(errno)};
     rmdir(pattern.c_str());
     path_.clear();
     return;

@@ -25,9 +25,12 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "failure.h"
 
 namespace judge {
 
@@ -69,7 +72,7 @@ std::filesystem::path path_of(int directory, const std::filesystem::path& path);
 // Where a scratch space is made: $TMPDIR, /dev/shm or /tmp, as above.
 std::filesystem::path scratch_base();
 
-// The run's scratch directory. error() is empty when it was made.
+// The run's scratch directory; made() says whether it could be.
 class scratch_space {
  public:
   // Made under scratch_base(); with working_directory_last, where that
@@ -80,7 +83,13 @@ class scratch_space {
   scratch_space(const scratch_space&) = delete;
   scratch_space& operator=(const scratch_space&) = delete;
 
-  const std::string& error() const { return error_; }
+  // Whether it was made; why not.
+  expected<void> made() const {
+    if (failed_) return *failed_;
+    return {};
+  }
+  // Why it was not made, as one line; empty when it was.
+  std::string error() const { return failed_ ? describe(*failed_) : std::string(); }
   const std::filesystem::path& path() const { return path_; }
   int descriptor() const { return descriptor_; }
 
@@ -103,7 +112,7 @@ class scratch_space {
   std::vector<std::filesystem::path> leftovers() const;
 
  private:
-  std::string error_;
+  std::optional<failure> failed_;
   std::filesystem::path path_;
   int descriptor_ = -1;
   bool keep_ = false;

@@ -128,15 +128,15 @@ TEST(CheckerRun, OnlyRegularFilesArePlaced) {
       {"answer is a link",
        {input, files.path() / "link", good_reference},
        verdict::presentation_error,
-       "the answer " + (files.path() / "link").string() + " is a symbolic link"},
+       "the answer " + (files.path() / "link").string() + ": a symbolic link"},
       {"answer is a directory",
        {input, files.path() / "folder", good_reference},
        verdict::presentation_error,
-       "the answer " + (files.path() / "folder").string() + " is not a regular file"},
+       "the answer " + (files.path() / "folder").string() + ": not a regular file"},
       {"answer is a pipe",
        {input, files.path() / "pipe", good_reference},
        verdict::presentation_error,
-       "the answer " + (files.path() / "pipe").string() + " is not a regular file"},
+       "the answer " + (files.path() / "pipe").string() + ": not a regular file"},
       {"answer is gone",
        {input, files.path() / "gone", good_reference},
        verdict::presentation_error,
@@ -176,7 +176,7 @@ TEST(CheckerRun, OnlyRegularFilesArePlaced) {
       judge::run_checker(CHECKER_EXPLAIN_BINARY, 1,
                          {input, files.path() / "answer", good_reference}, directory.path());
   EXPECT_EQ(outcome.result, verdict::judge_error);
-  EXPECT_NE(outcome.message.find("cannot create"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("KORLANE.IN: cannot be created"), std::string::npos) << outcome.message;
   EXPECT_FALSE(fs::exists(files.path() / "target"));
 }
 

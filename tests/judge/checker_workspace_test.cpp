@@ -50,14 +50,14 @@ class Workspace : public testing::Test {
 TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
   judge::checker_inputs first{"a long problem input\r\n", "a long reference\r\n",
                               std::string_view("a long answer\r\n")};
-  ASSERT_EQ(workspace_.place(1, first).error, "");
+  ASSERT_TRUE(workspace_.place(1, first));
 
   judge::checker_inputs second{"short\r\n", "ref\r\n", std::string_view("ans\n"),
                                judge::line_ends::as_written};
-  judge::checker_workspace::placed placed = workspace_.place(2, second);
-  ASSERT_EQ(placed.error, "");
-  EXPECT_TRUE(placed.answer_placed);
-  EXPECT_TRUE(placed.lone_line_feeds);
+  judge::expected<judge::checker_workspace::placed> placed = workspace_.place(2, second);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(placed->answer_placed);
+  EXPECT_TRUE(placed->lone_line_feeds);
   EXPECT_EQ(entries(), (std::set<std::string>{"KORLANE.IN", "KORLANE.OUT", "KORLANE2.OUT"}));
   EXPECT_EQ(room_.read("KORLANE.IN"), "short\r\n");
   EXPECT_EQ(room_.read("KORLANE2.OUT"), "ref\r\n");
@@ -65,27 +65,27 @@ TEST_F(Workspace, KeptFilesAreWrittenOverToExactlyTheNextTestsBytes) {
 
   // By default each lone LF is placed as CR LF.
   placed = workspace_.place(2, {"short\r\n", "ref\r\n", std::string_view("a\nb\r\nc\rd\n")});
-  EXPECT_FALSE(placed.lone_line_feeds);
+  EXPECT_FALSE(placed->lone_line_feeds);
   EXPECT_EQ(room_.read("KORLANE.OUT"), "a\r\nb\r\nc\rd\r\n");
   outside_.write("lf.out", "x\ny\n");
   placed = workspace_.place(2, {"short\r\n", "ref\r\n", outside_.path() / "lf.out"});
   EXPECT_EQ(room_.read("KORLANE.OUT"), "x\r\ny\r\n");
   placed = workspace_.place(2, {"short\r\n", "ref\r\n", outside_.path() / "lf.out",
                                 judge::line_ends::as_written});
-  EXPECT_TRUE(placed.lone_line_feeds);
+  EXPECT_TRUE(placed->lone_line_feeds);
   EXPECT_EQ(room_.read("KORLANE.OUT"), "x\ny\n");
 
   // No answer: the checker must find none.
-  ASSERT_EQ(workspace_.place(3, {"in\r\n", "ref\r\n", {}}).error, "");
+  ASSERT_TRUE(workspace_.place(3, {"in\r\n", "ref\r\n", {}}));
   EXPECT_EQ(entries(), (std::set<std::string>{"KORLANE.IN", "KORLANE3.OUT"}));
 
   // A contestant's file is copied; emptying it leaves the entry with no byte.
   outside_.write("korlane.out", "from a file\r\n");
   placed = workspace_.place(4, {"in\r\n", "ref\r\n", outside_.path() / "korlane.out"});
-  ASSERT_EQ(placed.error, "");
-  EXPECT_FALSE(placed.lone_line_feeds);
+  ASSERT_TRUE(placed);
+  EXPECT_FALSE(placed->lone_line_feeds);
   EXPECT_EQ(room_.read("KORLANE.OUT"), "from a file\r\n");
-  EXPECT_EQ(workspace_.empty_answer(), "");
+  EXPECT_TRUE(workspace_.empty_answer());
   EXPECT_EQ(room_.read("KORLANE.OUT"), "");
 }
 
@@ -148,11 +148,11 @@ TEST_F(KeptCheckerFiles, AnythingDoneToThemGetsAFreshDirectoryAndNothingOutsideI
     outside_.write("precious", "keep me");
     {
       judge::scratch_space space;
-      ASSERT_EQ(space.error(), "");
+      ASSERT_TRUE(space.made());
       judge::test_directories directories(space, false);
       judge::checker_workspace* first = directories.checker_directory(1).workspace;
       ASSERT_NE(first, nullptr);
-      ASSERT_EQ(first->place(1, {"in\r\n", "ref\r\n", std::string_view("ans\r\n")}).error, "");
+      ASSERT_TRUE(first->place(1, {"in\r\n", "ref\r\n", std::string_view("ans\r\n")}));
       fs::path room = first->path();
       directories.finish_test();
       each.tamper(room, outside_.path());
@@ -161,7 +161,7 @@ TEST_F(KeptCheckerFiles, AnythingDoneToThemGetsAFreshDirectoryAndNothingOutsideI
       ASSERT_NE(next, nullptr);
       EXPECT_EQ(next->path() == room, each.kept);
       EXPECT_EQ(fs::exists(room), each.kept);
-      ASSERT_EQ(next->place(2, {"IN\r\n", "REF\r\n", std::string_view("ANS\r\n")}).error, "");
+      ASSERT_TRUE(next->place(2, {"IN\r\n", "REF\r\n", std::string_view("ANS\r\n")}));
       std::set<std::string> names;
       for (const fs::directory_entry& entry : fs::directory_iterator(next->path()))
         names.insert(entry.path().filename().string());

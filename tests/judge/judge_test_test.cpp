@@ -74,7 +74,7 @@ TEST_F(JudgeTest, TheAnswerComesFromKorlaneOutOrFromStandardOutput) {
   };
   {
     judge::scratch_space space;
-    ASSERT_EQ(space.error(), "");
+    ASSERT_TRUE(space.made());
     judge::test_directories directories(space);
     for (const row& each : rows) {
       SCOPED_TRACE(each.name);

@@ -151,7 +151,7 @@ TEST(Scratch, ADirectoryIsReusedOnlyWhenVerifiablyClean) {
     SCOPED_TRACE(test.name);
     {
       judge::scratch_space space;
-      ASSERT_EQ(space.error(), "");
+      ASSERT_TRUE(space.made());
       judge::test_directories directories(space);
       ASSERT_EQ(directories.prepare_program_directory(1), "");
       // Held open, the first directory's inode cannot go to another one.
