@@ -118,9 +118,8 @@ class run_reports {
     for (report& each : reports_) {
       std::ostringstream text;
       each.write(text, test_set, tests);
-      each.file->write(text.str());
-      if (!each.file->error().empty()) {
-        std::cerr << "judge run: report " << each.file->error() << '\n';
+      if (expected<void> wrote = each.file->write(text.str()); !wrote) {
+        std::cerr << "judge run: report " << describe(wrote.error()) << '\n';
         written = false;
       }
     }

@@ -264,7 +264,7 @@ report_file::report_file(std::filesystem::path path) : path_(std::move(path)) {
   created_ = descriptor_ >= 0;
   if (descriptor_ < 0 && errno == EEXIST) descriptor_ = open(path_.c_str(), flags);
   if (descriptor_ < 0) {
-    error_ = path_.string() + ": cannot be written: " + std::strerror(errno);
+    failed_ = unwritable(errno);
     return;
   }
   fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
@@ -274,24 +274,29 @@ report_file::~report_file() {
   if (descriptor_ >= 0) close(descriptor_);
 }
 
-void report_file::write(const std::string& text) {
-  if (descriptor_ < 0) return;
+failure report_file::unwritable(int error) const {
+  return {failure_kind::unwritable, path_, std::string("cannot be written: ") + std::strerror(error)};
+}
+
+expected<void> report_file::write(const std::string& text) {
+  if (failed_) return *failed_;
   written_ = true;
   struct stat status {};
   if (fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) &&
       (ftruncate(descriptor_, 0) != 0 || lseek(descriptor_, 0, SEEK_SET) != 0)) {
-    error_ = path_.string() + ": cannot be written: " + std::strerror(errno);
-    return;
+    failed_ = unwritable(errno);
+    return *failed_;
   }
   for (std::size_t at = 0; at < text.size();) {
     ssize_t wrote = ::write(descriptor_, text.data() + at, text.size() - at);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
-      error_ = path_.string() + ": cannot be written: " + std::strerror(wrote < 0 ? errno : ENOSPC);
-      return;
+      failed_ = unwritable(wrote < 0 ? errno : ENOSPC);
+      return *failed_;
     }
     at += static_cast<std::size_t>(wrote);
   }
+  return {};
 }
 
 void report_file::abandon() {

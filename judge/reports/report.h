@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "verdict.h"
 
 namespace judge {
@@ -108,22 +109,28 @@ class report_file {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Why the file cannot be written, naming it; empty while it can.
-  const std::string& error() const { return error_; }
+  // Whether the file can be written; why not, naming it.
+  expected<void> usable() const {
+    if (failed_) return *failed_;
+    return {};
+  }
+  std::string error() const { return failed_ ? describe(*failed_) : std::string(); }
 
   // Replaces the file's content with text.
-  void write(const std::string& text);
+  expected<void> write(const std::string& text);
 
   // Removes the file again if it was made here and never written: for a run
   // that ends before it has anything to report.
   void abandon();
 
  private:
+  failure unwritable(int error) const;
+
   std::filesystem::path path_;
   int descriptor_ = -1;
   bool created_ = false;
   bool written_ = false;
-  std::string error_;
+  std::optional<failure> failed_;  // the first; nothing is written after it
 };
 
 }  // namespace judge
