@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adapters.h"
+#include "failure.h"
 
 namespace judge {
 namespace {
@@ -47,26 +48,24 @@ struct testlib_call {
   adapter_request request;
   std::string report;  // empty: the message goes to standard error
   bool appes = false;
-  std::string error;   // a command line testlib answers with FAIL
   bool help = false;
 };
 
-testlib_call parse(const std::vector<std::string>& arguments) {
+// A command line testlib answers with FAIL.
+failure wrong_call(std::string message) { return {failure_kind::usage, {}, std::move(message)}; }
+
+expected<testlib_call> parse(const std::vector<std::string>& arguments) {
   testlib_call call;
   std::vector<std::string> files;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--testset") {
-      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-        call.error = "Expected non-empty testset after --testset command line parameter";
-        return call;
-      }
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+        return wrong_call("Expected non-empty testset after --testset command line parameter");
       ++i;
     } else if (argument == "--group") {
-      if (i + 1 >= arguments.size()) {
-        call.error = "Expected group after --group command line parameter";
-        return call;
-      }
+      if (i + 1 >= arguments.size())
+        return wrong_call("Expected group after --group command line parameter");
       ++i;
     } else if (argument == "--keep-lf") {
       call.request.ends = line_ends::as_written;
@@ -79,15 +78,11 @@ testlib_call parse(const std::vector<std::string>& arguments) {
     return call;
   }
   const std::string must = "Program must be run with the following arguments: ";
-  if (files.size() < 3 || files.size() > 5) {
-    call.error = must + synopsis + "\nUse \"--help\" to get help information";
-    return call;
-  }
+  if (files.size() < 3 || files.size() > 5)
+    return wrong_call(must + synopsis + "\nUse \"--help\" to get help information");
   if (ejudge_build) files.resize(3);
-  if (files.size() == 5 && files[4] != "-appes" && files[4] != "-APPES") {
-    call.error = must + "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]";
-    return call;
-  }
+  if (files.size() == 5 && files[4] != "-appes" && files[4] != "-APPES")
+    return wrong_call(must + "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]");
   call.request.problem_input = files[0];
   call.request.answer = files[1];
   call.request.reference = files[2];
@@ -151,12 +146,13 @@ bool write_report(const testlib_call& call, const testlib_result& result,
 }  // namespace
 
 int testlib_command(const std::vector<std::string>& arguments) {
-  testlib_call call = parse(arguments);
+  expected<testlib_call> parsed = parse(arguments);
+  if (!parsed) return fail(parsed.error().message);
+  const testlib_call& call = *parsed;
   if (call.help) {
     std::cout << help << statuses_help;
     return 0;
   }
-  if (!call.error.empty()) return fail(call.error);
   checker_outcome outcome = judge_for_adapter(call.request);
   testlib_result result = result_of(outcome.result);
   if (call.report.empty()) {
