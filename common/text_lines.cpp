@@ -19,16 +19,21 @@ std::vector<std::string_view> split_lines(std::string_view bytes) {
   return lines;
 }
 
-std::vector<std::string_view> split_tokens(std::string_view text, std::size_t most) {
+std::vector<std::string_view> split_tokens(std::string_view text, std::size_t most,
+                                           bool (*separates)(char)) {
   std::vector<std::string_view> tokens;
   std::size_t at = 0;
   while (at < text.size() && tokens.size() < most) {
-    while (at < text.size() && is_blank(text[at])) ++at;
+    while (at < text.size() && separates(text[at])) ++at;
     std::size_t start = at;
-    while (at < text.size() && !is_blank(text[at])) ++at;
+    while (at < text.size() && !separates(text[at])) ++at;
     if (at > start) tokens.push_back(text.substr(start, at - start));
   }
   return tokens;
+}
+
+std::vector<std::string_view> split_tokens(std::string_view text, std::size_t most) {
+  return split_tokens(text, most, [](char byte) { return is_blank(byte); });
 }
 
 }  // namespace dos

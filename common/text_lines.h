@@ -18,8 +18,14 @@ namespace dos {
 std::vector<std::string_view> split_lines(std::string_view bytes);
 
 // The first tokens of text, at most most of them: the runs of bytes that are
-// not blanks (is_blank, text_bytes.h).
+// not blanks (is_blank, text_bytes.h). A caller that needs n tokens asks for
+// n + 1 to tell whether there are more.
 std::vector<std::string_view> split_tokens(
     std::string_view text, std::size_t most = std::numeric_limits<std::size_t>::max());
+
+// The same with the bytes that separate tokens chosen by separates: for a
+// tool that names a byte the programs take as a blank where it stands.
+std::vector<std::string_view> split_tokens(std::string_view text, std::size_t most,
+                                           bool (*separates)(char));
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 #include "number_token.h"
 #include "printable.h"
 #include "text_bytes.h"
+#include "text_lines.h"
 #include "problem_input.h"
 #include "test_set.h"
 
@@ -49,18 +50,8 @@ std::string shown(std::string_view bytes) { return printable(bytes, 40); }
 // its own, named where it stands rather than read as a separator.
 bool is_blank(char byte) { return dos::is_blank(byte) && byte != end_mark; }
 
-// The first tokens of text, at most most of them; a caller that needs n
-// tokens asks for n + 1 to tell whether there are more.
 std::vector<std::string_view> split_tokens(std::string_view text, std::size_t most) {
-  std::vector<std::string_view> tokens;
-  std::size_t position = 0;
-  while (position < text.size() && tokens.size() < most) {
-    while (position < text.size() && is_blank(text[position])) ++position;
-    std::size_t start = position;
-    while (position < text.size() && !is_blank(text[position])) ++position;
-    if (position > start) tokens.push_back(text.substr(start, position - start));
-  }
-  return tokens;
+  return dos::split_tokens(text, most, is_blank);
 }
 
 // Splits a file into lines at CR LF, a lone CR and a lone LF, one line at a
