@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "line_ends.h"
+#include "command_failure.h"
 #include "command_options.h"
 #include "lint.h"
 #include "printable.h"
@@ -39,8 +40,7 @@ constexpr std::string_view lint_help =
     "test set cannot be read or holds no tests, or a wrong command line\n";
 
 int lint_usage_error(const std::string& message) {
-  std::cerr << "judge lint: " << message << " (see judge lint --help)\n";
-  return 2;
+  return command_failed("lint", {failure_kind::usage, {}, message});
 }
 
 // Copies every test file of test_set into out at the same path, each lone
@@ -128,25 +128,17 @@ int lint_command(const std::vector<std::string>& arguments) {
   const std::filesystem::path& checker = options.checker;
   const std::optional<std::filesystem::path>& fixed_copy = options.fixed_copy;
   if (fixed_copy) {
-    if (expected<void> written = write_fixed_copy(directory, *fixed_copy); !written) {
-      std::cerr << "judge lint: " << describe(written.error()) << '\n';
-      return 2;
-    }
+    if (expected<void> written = write_fixed_copy(directory, *fixed_copy); !written)
+      return command_failed("lint", written.error());
     directory = fixed_copy->string();  // the copy is what is linted now
   }
 
   // Where the checker judges the references: made first, so that a lint
   // that cannot judge them stops before any work; removed on a signal too.
   scratch_space scratch;
-  if (expected<void> made = scratch.made(); !made) {
-    std::cerr << "judge lint: " << describe(made.error()) << '\n';
-    return 2;
-  }
+  if (expected<void> made = scratch.made(); !made) return command_failed("lint", made.error());
   expected<test_set_lint> linted = lint_test_set(directory);
-  if (!linted) {
-    std::cerr << "judge lint: test set " << describe(linted.error()) << '\n';
-    return 2;
-  }
+  if (!linted) return command_failed("lint", linted.error(), 2, "test set ");
   const test_set_lint& lint = *linted;
   for (const std::string& warning : lint.warnings)
     std::cout << "lint: warning: " << warning << '\n';

@@ -20,6 +20,7 @@
 #include "package_metadata.h"
 #include "problem_layout.h"
 #include "test_set.h"
+#include "command_failure.h"
 #include "command_options.h"
 #include "zip_writer.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int written = 0, not_written = 1, usage_error = 2;
+constexpr int written = 0, not_written = 1;
 
 constexpr const char* help =
     "usage: judge export TESTSET OUTDIR [options]\n"
@@ -369,15 +370,7 @@ expected<void> write_zip(const fs::path& archive, const std::vector<package_file
 
 // The command's one way out on a failure: a wrong command line is a usage
 // error, anything else a package not written.
-int fail(const failure& failed) {
-  std::cerr << "judge export: " << describe(failed);
-  if (failed.kind == failure_kind::usage) {
-    std::cerr << " (see judge export --help)\n";
-    return usage_error;
-  }
-  std::cerr << '\n';
-  return not_written;
-}
+int fail(const failure& failed) { return command_failed("export", failed, not_written); }
 
 // Whether OUTDIR and the archive can be written to.
 expected<void> check_destination(const export_options& options) {
@@ -506,10 +499,7 @@ int export_command(const std::vector<std::string>& arguments) {
 
   // Where the checker judges the references, made before any work.
   scratch_space scratch;
-  if (expected<void> made = scratch.made(); !made) {
-    std::cerr << "judge export: " << describe(made.error()) << '\n';
-    return usage_error;
-  }
+  if (expected<void> made = scratch.made(); !made) return command_failed("export", made.error());
   expected<test_set_listing> listed = list_test_set(options.test_set);
   if (!listed) return fail(listed.error());
   const test_set_listing& listing = *listed;
