@@ -306,13 +306,10 @@ JUDGE_OWN_STACK int start_program_child(void* argument) {
   _exit(0);
 }
 
-// Sets the box's file system up once: the namespaces, the system read-only,
-// /dev, /proc, the box, and the paths of the configuration; ends in the new
-// root. Returns the box's directory. One body, on purpose: the mounts are
-// made in an order that matters (the trees copied before the new root
-// covers /tmp, the covers after every path is placed), and each step's
-// failure ends the keeper the same way, keeper_fails.
-int set_up_box(int socket, const std::string& configuration, std::string& box, uid_t& user) {
+// Enters the keeper's own namespaces (user, mount, network, host name,
+// IPC) as their root, once the harness has mapped the user namespace, with
+// every mount made private so that nothing done here reaches the system.
+void enter_namespaces(int socket) {
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC) != 0) {
     keeper_fails(socket, "cannot make the namespaces");
   }
@@ -326,19 +323,35 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     keeper_fails(socket, "cannot make the mounts private");
   }
+}
 
-  // Every source is taken before the new root covers anything.
-  struct placed {
-    std::string path;  // in the new root
-    int tree = -1;
-    bool directory = true;
-    std::string link;  // a symbolic link to make instead
-    bool copied = false;  // a file copied into the new root instead
-    mode_t mode = 0;
-    std::string bytes;  // the copied file's
-  };
+// One thing the box shows at its own path, taken before the new root covers
+// anything.
+struct placed {
+  std::string path;  // in the new root
+  int tree = -1;
+  bool directory = true;
+  std::string link;  // a symbolic link to make instead
+  bool copied = false;  // a file copied into the new root instead
+  mode_t mode = 0;
+  std::string bytes;  // the copied file's
+};
+
+// Everything the box is made of, taken from the system's file system while
+// it is still in sight.
+struct box_sources {
   std::vector<placed> places;
-  constexpr std::uint64_t read_only = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV;
+  std::vector<std::string> hidden;
+  std::optional<std::string> writable;
+  int proc = -1;
+  std::vector<int> devices;
+};
+
+constexpr std::uint64_t read_only = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV;
+
+// The system directories, read-only; a directory that is a symbolic link
+// (a merged /usr) is made again as that link.
+void take_system_directories(int socket, box_sources& sources) {
   for (const char* name : system_directories) {
     std::string path = std::string("/") + name;
     struct stat status {};
@@ -346,15 +359,20 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
     if (S_ISLNK(status.st_mode)) {
       char target[4096];
       ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-      if (length > 0) places.push_back({path, -1, false, std::string(target, static_cast<std::size_t>(length)), false, 0, ""});
+      if (length > 0) sources.places.push_back({path, -1, false, std::string(target, static_cast<std::size_t>(length)), false, 0, ""});
     } else if (S_ISDIR(status.st_mode)) {
       int tree = copy_tree(path.c_str(), read_only, true);
       if (tree < 0) keeper_fails(socket, "cannot copy " + path);
-      places.push_back({path, tree, true, "", false, 0, ""});
+      sources.places.push_back({path, tree, true, "", false, 0, ""});
     }
   }
-  std::vector<std::string> hidden;
-  std::optional<std::string> writable;
+}
+
+// The paths of the configuration (pairs of a kind and a path, each ended by
+// a NUL): those shown, read-only, the writable one, those to cover, and the
+// program's user.
+void take_configured_paths(int socket, const std::string& configuration, box_sources& sources,
+                           uid_t& user) {
   for (std::size_t at = 0; at < configuration.size();) {
     std::size_t kind_end = configuration.find('\0', at);
     std::size_t path_end = configuration.find('\0', kind_end + 1);
@@ -367,10 +385,10 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
       continue;
     }
     if (kind == "hidden") {
-      hidden.push_back(path);
+      sources.hidden.push_back(path);
       continue;
     }
-    if (kind == "writable") writable = path;
+    if (kind == "writable") sources.writable = path;
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) continue;
     bool inside_system = false;
@@ -384,26 +402,30 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
       // owner and mode.
       placed copy{path, -1, false, "", true, static_cast<mode_t>(status.st_mode), ""};
       if (!read_whole_file(path, copy.bytes)) keeper_fails(socket, "cannot read " + path);
-      places.push_back(std::move(copy));
+      sources.places.push_back(std::move(copy));
       continue;
     }
     int tree = copy_tree(path.c_str(), kind == "writable" ? MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV : read_only,
                          S_ISDIR(status.st_mode));
     if (tree < 0) keeper_fails(socket, "cannot show " + path + " in the box");
-    places.push_back({path, tree, S_ISDIR(status.st_mode), "", false, 0, ""});
+    sources.places.push_back({path, tree, S_ISDIR(status.st_mode), "", false, 0, ""});
   }
-  int proc = copy_tree("/proc", MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV | MOUNT_ATTR_NOEXEC, true);
-  if (proc < 0) keeper_fails(socket, "cannot copy /proc");
-  std::vector<int> devices;
+}
+
+// /proc (the worker's own is mounted over it later) and the device files.
+void take_proc_and_devices(int socket, box_sources& sources) {
+  sources.proc = copy_tree("/proc", MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV | MOUNT_ATTR_NOEXEC, true);
+  if (sources.proc < 0) keeper_fails(socket, "cannot copy /proc");
   for (const char* name : device_files) {
     int device = copy_tree((std::string("/dev/") + name).c_str(), MOUNT_ATTR_NOSUID | MOUNT_ATTR_NOEXEC, false);
     if (device < 0) keeper_fails(socket, std::string("cannot copy /dev/") + name);
-    devices.push_back(device);
+    sources.devices.push_back(device);
   }
+}
 
-  // The new root, in memory, over /tmp of this namespace only; /dev first,
-  // so that a path shown under /dev lands in it.
-  const std::string root = "/tmp";
+// The new root, in memory, over root (/tmp of this namespace only), with
+// its /dev; /dev first, so that a path shown under /dev lands in it.
+void make_root(int socket, const std::string& root, const box_sources& sources) {
   if (mount("box-root", root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1g") != 0) {
     keeper_fails(socket, "cannot make the box's root");
   }
@@ -411,16 +433,20 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   if (mount("box-dev", (root + "/dev").c_str(), "tmpfs", MS_NOSUID, "mode=0755,size=1g") != 0) {
     keeper_fails(socket, "cannot make the box's /dev");
   }
-  for (std::size_t i = 0; i < devices.size(); ++i) {
+  for (std::size_t i = 0; i < sources.devices.size(); ++i) {
     std::string target = root + "/dev/" + device_files[i];
     close(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (!attach(devices[i], target)) keeper_fails(socket, "cannot place " + target);
+    if (!attach(sources.devices[i], target)) keeper_fails(socket, "cannot place " + target);
   }
   symlink("/proc/self/fd", (root + "/dev/fd").c_str());
   symlink("/proc/self/fd/0", (root + "/dev/stdin").c_str());
   symlink("/proc/self/fd/1", (root + "/dev/stdout").c_str());
   symlink("/proc/self/fd/2", (root + "/dev/stderr").c_str());
-  for (placed& place : places) {
+}
+
+// Each thing taken, at its own path in the new root.
+void place_sources(int socket, const std::string& root, const box_sources& sources) {
+  for (const placed& place : sources.places) {
     if (!place.link.empty()) {
       symlink(place.link.c_str(), (root + place.path).c_str());
       continue;
@@ -440,17 +466,26 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
     }
     if (!attach(place.tree, target)) keeper_fails(socket, "cannot show " + place.path + " in the box");
   }
-  mkdir((root + "/proc").c_str(), 0555);
-  if (!attach(proc, root + "/proc")) keeper_fails(socket, "cannot place /proc");
-  box = writable ? *writable : box_directory;
-  if (!writable) {
+}
+
+// The box: the writable directory, or a file system in memory at
+// box_directory; /tmp leads into it. Returns its path.
+std::string make_box(int socket, const std::string& root, const box_sources& sources) {
+  std::string box = sources.writable ? *sources.writable : box_directory;
+  if (!sources.writable) {
     mkdir((root + box).c_str(), 0700);
     if (mount("box", (root + box).c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700,size=1m") != 0) {
       keeper_fails(socket, "cannot make the box");
     }
   }
   symlink(box.c_str(), (root + "/tmp").c_str());
-  for (const std::string& path : hidden) {
+  return box;
+}
+
+// Covers each hidden directory in sight with an empty read-only one; made
+// after every path is placed, so that the covers lie over what was shown.
+void cover_hidden(int socket, const std::string& root, const box_sources& sources) {
+  for (const std::string& path : sources.hidden) {
     struct stat status {};
     std::string target = root + path;
     if (lstat(target.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
@@ -459,7 +494,7 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
     // read-only: it alone of that directory stays in sight.
     std::vector<const placed*> inside;
     std::size_t bytes = 4096;
-    for (const placed& place : places) {
+    for (const placed& place : sources.places) {
       if (place.copied && place.path.starts_with(path + "/")) {
         inside.push_back(&place);
         bytes += place.bytes.size() + 4096 * (1 + fs::path(place.path).relative_path().string().size());
@@ -477,11 +512,11 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
               options.c_str()) != 0)
       keeper_fails(socket, "cannot cover " + path);
   }
-  int box_descriptor = open((root + box).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (box_descriptor < 0 || fchown(box_descriptor, user, user) != 0) {
-    keeper_fails(socket, "cannot open the box");
-  }
+}
 
+// Names the host, brings the loopback up, and makes root the keeper's root,
+// read-only, with the system's file system gone from sight.
+void enter_root(int socket, const std::string& root) {
   sethostname("box", 3);
   bring_loopback_up();
   if (chdir(root.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
@@ -492,6 +527,33 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   attribute.attr_set = MOUNT_ATTR_RDONLY;
   mount_setattr(AT_FDCWD, "/", 0, &attribute, sizeof attribute);
   mount_setattr(AT_FDCWD, "/dev", 0, &attribute, sizeof attribute);
+}
+
+// Sets the box's file system up once: the namespaces, the system read-only,
+// /dev, /proc, the box, and the paths of the configuration; ends in the new
+// root. Returns the box's descriptor, and its directory in box. The steps
+// keep this order: every source is taken before the new root covers /tmp,
+// the covers are made after every path is placed. Each step's failure ends
+// the keeper the same way, keeper_fails.
+int set_up_box(int socket, const std::string& configuration, std::string& box, uid_t& user) {
+  enter_namespaces(socket);
+  box_sources sources;
+  take_system_directories(socket, sources);
+  take_configured_paths(socket, configuration, sources, user);
+  take_proc_and_devices(socket, sources);
+
+  const std::string root = "/tmp";
+  make_root(socket, root, sources);
+  place_sources(socket, root, sources);
+  mkdir((root + "/proc").c_str(), 0555);
+  if (!attach(sources.proc, root + "/proc")) keeper_fails(socket, "cannot place /proc");
+  box = make_box(socket, root, sources);
+  cover_hidden(socket, root, sources);
+  int box_descriptor = open((root + box).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (box_descriptor < 0 || fchown(box_descriptor, user, user) != 0) {
+    keeper_fails(socket, "cannot open the box");
+  }
+  enter_root(socket, root);
   return box_descriptor;
 }
 
