@@ -250,6 +250,270 @@ pid_t start_in_box(sandbox& box, const child_plan& plan, const process_limits& l
   return box.start(what, error);
 }
 
+// One run from its start to its result: what each step hands on to the
+// next. The child's plan and the captures point into it, so it stays where
+// it was made.
+struct running_program {
+  running_program(const std::vector<std::string>& its_command, const process_limits& its_limits,
+                  const process_streams& its_streams)
+      : command(its_command), limits(its_limits), streams(its_streams) {}
+  running_program(const running_program&) = delete;
+  running_program& operator=(const running_program&) = delete;
+
+  const std::vector<std::string>& command;
+  const process_limits& limits;
+  const process_streams& streams;
+  process_result result;
+  bool is_path = false;  // command[0] holds a '/': not searched for
+  std::string program_text;
+  std::string directory_text;
+  std::vector<char*> argv;
+  pipe_ends output, error_output;
+  bool capture_output = false;
+  capture_files* files = nullptr;
+  child_plan plan;
+  sandbox* box = nullptr;
+  control_group* group = nullptr;
+  clock_type::time_point started;
+  pid_t child = -1;
+  std::array<capture, 2> captures{};
+  int exit_watch = -1;
+  std::optional<process_ending> limit_hit;
+  int status = 0;
+  rusage usage{};
+};
+
+// The program command[0] starts. A path is started as it is (made absolute,
+// since the child changes its directory first), and looked at only when
+// exec refuses it; a bare name is searched for in PATH. Empty, with the
+// reason in start_error, when there is no such program.
+std::filesystem::path program_to_start(running_program& run) {
+  const std::string& name = run.command[0];
+  run.is_path = name.find('/') != std::string::npos;
+  std::error_code no_directory;
+  found_program searched = run.is_path ? found_program{}
+                                       : find_program(name, run.streams.box ? sandbox_path : nullptr);
+  run.result.start_error = searched.error;
+  return !run.is_path        ? searched.path
+         : name.front() == '/' ? std::filesystem::path(name)
+                               : std::filesystem::absolute(name, no_directory);
+}
+
+// The child's plan, made before the start since the child may not allocate:
+// the program, its words and directory, and its streams (the caller's file,
+// the capture files, or pipes made here); false, with the reason in
+// start_error, when a pipe cannot be made.
+bool make_plan(running_program& run, const std::filesystem::path& program,
+               const std::filesystem::path& directory) {
+  const start_setup& setup = setup_starts();
+  run.program_text = program.string();
+  run.directory_text = directory.string();
+  for (const std::string& word : run.command) run.argv.push_back(const_cast<char*>(word.c_str()));
+  run.argv.push_back(nullptr);
+
+  const process_streams& streams = run.streams;
+  run.capture_output = streams.output < 0;
+  run.files = streams.captures != nullptr && streams.captures->made() ? streams.captures : nullptr;
+  if (run.files == nullptr &&
+      ((run.capture_output && !open_pipe(run.output)) || !open_pipe(run.error_output))) {
+    run.result.start_error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  child_plan& plan = run.plan;
+  plan.program = run.program_text.c_str();
+  plan.argv = run.argv.data();
+  plan.directory = run.directory_text.c_str();
+  plan.limits = &run.limits;
+  plan.setup = &setup;
+  plan.input = streams.input;
+  plan.output = !run.capture_output ? streams.output
+                : run.files != nullptr ? run.files->output()
+                                       : run.output.write_end;
+  plan.error_output = run.files != nullptr ? run.files->error_output() : run.error_output.write_end;
+  return true;
+}
+
+// Start: the program started on its plan, in its sandbox if it has one; the
+// pipes' write ends closed, so that their end is seen once the group is
+// gone; the group registered, so that a stop kills it; the read ends handed
+// to the captures. False, with the reason in start_error, when nothing
+// started.
+bool start(running_program& run) {
+  process_result& result = run.result;
+  run.started = clock_type::now();
+  run.box = run.streams.box;
+  std::string box_error;
+  run.child = run.box != nullptr ? start_in_box(*run.box, run.plan, run.limits, box_error)
+                                 : start_program(run.plan);
+  int start_errno = errno;
+  close_descriptor(run.output.write_end);
+  close_descriptor(run.error_output.write_end);
+  if (run.child < 0) {
+    result.start_error = run.box != nullptr
+                             ? box_error
+                             : std::string("cannot start a process: ") + std::strerror(start_errno);
+    return false;
+  }
+  run.group = run.box != nullptr ? run.box->group() : nullptr;
+  register_group(run.child);
+  if (stop_requested()) kill(-run.child, SIGKILL);
+
+  run.captures = {capture{run.output.read_end, &result.standard_output, nullptr, &result.output_cut,
+                          run.limits.captured_bytes, 0},
+                  capture{run.error_output.read_end, &result.standard_error,
+                          &result.standard_error_tail, &result.output_cut,
+                          run.limits.captured_bytes, run.limits.error_tail_bytes}};
+  run.output.read_end = -1;
+  run.error_output.read_end = -1;
+  return true;
+}
+
+// The limit the run has gone past by now, if any. The wall clock is looked
+// at each time; CPU time (and the cgroup's memory) at next_cpu_look, which
+// then moves on, since reading them costs a look at the system's counters.
+std::optional<process_ending> limit_exceeded(const running_program& run, clock_type::time_point now,
+                                             clock_type::time_point& next_cpu_look) {
+  const process_limits& limits = run.limits;
+  if (limits.wall && now - run.started > *limits.wall) return process_ending::wall_limit;
+  if (!limits.cpu || now < next_cpu_look) return std::nullopt;
+  next_cpu_look = now + cpu_look_interval;
+  double used = run.group != nullptr ? run.group->cpu_seconds() : running_cpu_seconds(run.child);
+  if (run.group != nullptr) run.group->look_at_memory();
+  if (used > std::chrono::duration<double>(*limits.cpu).count()) return process_ending::cpu_limit;
+  return std::nullopt;
+}
+
+// How long the watch may wait for output or the end of the process before
+// it looks at the clocks again: in milliseconds, 1 to 100.
+int next_wait_ms(const running_program& run, clock_type::time_point now,
+                 clock_type::time_point next_cpu_look) {
+  const process_limits& limits = run.limits;
+  auto wait = limits.cpu ? next_cpu_look - now : std::chrono::milliseconds(100);
+  if (limits.wall) wait = std::min(wait, run.started + *limits.wall - now);
+  return static_cast<int>(std::clamp<std::int64_t>(
+      std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 100));
+}
+
+// Watch: until the main process ends, its output is read as it comes and
+// its clocks are looked at; a limit gone past kills its group at once. A
+// program whose start failed in the child is not watched.
+void watch(running_program& run) {
+  // The end of the main process is seen on its process descriptor, or,
+  // where the system has none, by looking at it each time round.
+  run.exit_watch = run.plan.failure != 0 ? -1 : watch_exit(run.child);
+  if (run.plan.failure != 0) return;
+  clock_type::time_point next_cpu_look = run.started + cpu_look_interval;
+  while (run.exit_watch >= 0 || !main_process_ended(run.child)) {
+    clock_type::time_point now = clock_type::now();
+    run.limit_hit = limit_exceeded(run, now, next_cpu_look);
+    if (run.limit_hit) {
+      kill(-run.child, SIGKILL);
+      kill(run.child, SIGKILL);
+      return;
+    }
+    // Woken by output, by the end of the process, or for the next look.
+    if (pump(run.captures, next_wait_ms(run, now, next_cpu_look), run.exit_watch)) return;
+  }
+}
+
+// Reads what is left in the pipes for at most drain_time, then closes them:
+// a process that left the group may hold them open for ever.
+void drain(std::array<capture, 2>& captures) {
+  clock_type::time_point drain_end = clock_type::now() + drain_time;
+  while ((captures[0].descriptor >= 0 || captures[1].descriptor >= 0) &&
+         clock_type::now() < drain_end) {
+    pump(captures, 5);
+  }
+  close_descriptor(captures[0].descriptor);
+  close_descriptor(captures[1].descriptor);
+  captures[1].finish_tail();
+}
+
+// Reap: the main process has ended or is being killed; its whole group is
+// ended too, what it wrote is read, and it is waited for, so that nothing
+// of it runs on after the run. The capture files are read back only then,
+// when nothing writes to them any more.
+void reap(running_program& run) {
+  siginfo_t end{};
+  while (run.limit_hit &&
+         waitid(P_PID, static_cast<id_t>(run.child), &end, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  run.result.wall_seconds = std::chrono::duration<double>(clock_type::now() - run.started).count();
+  kill(-run.child, SIGKILL);
+  drain(run.captures);
+  close_descriptor(run.exit_watch);
+  while (wait4(run.child, &run.status, 0, &run.usage) < 0 && errno == EINTR) {
+  }
+  end_group(run.child);
+  unregister_group(run.child);
+  if (run.files != nullptr) {
+    // Files that cannot be emptied would give their bytes to the next run too.
+    bool emptied = !run.capture_output || take_captured_file(run.files->output(), run.captures[0]);
+    if (!take_captured_file(run.files->error_output(), run.captures[1]) || !emptied) {
+      run.files->discard();
+    }
+  }
+}
+
+// What a sandboxed run's box knows better than the wait: the init's status
+// is the box's, the program's comes from the init, and with a cgroup the
+// CPU time and memory are the whole tree's.
+void take_box_facts(running_program& run) {
+  process_result& result = run.result;
+  result.sandboxed = true;
+  int exec_error = 0;
+  result.peak_memory_bytes = 0;
+  int program_status = run.box->program_status(exec_error, result.peak_memory_bytes);
+  if (exec_error != 0) run.plan.failure = exec_error;
+  if (program_status >= 0) run.status = program_status;
+  if (run.group != nullptr) {
+    result.cpu_seconds = run.group->cpu_seconds();
+    result.peak_memory_bytes = run.group->peak_memory_bytes();
+    result.memory_limit_hit = run.limits.memory_bytes && run.group->memory_limit_hit();
+    result.memory_counted_by = run.group->layout();
+  }
+}
+
+// How the run ended, from the facts gathered: a start that failed, a limit
+// the watch saw, the signal or the exit status; CPU time past its limit
+// counts as that limit whatever ended the program.
+void decide_ending(running_program& run) {
+  process_result& result = run.result;
+  if (run.plan.failure != 0) {
+    result.ending = process_ending::failed_to_start;
+    found_program looked_at = run.is_path ? find_program(run.command[0]) : found_program{};
+    result.start_error = !run.is_path || !looked_at.path.empty() ? std::strerror(run.plan.failure)
+                                                                 : looked_at.error;
+  } else if (run.limit_hit) {
+    result.ending = *run.limit_hit;
+  } else if (WIFSIGNALED(run.status)) {
+    result.signal = WTERMSIG(run.status);
+    result.ending =
+        result.signal == SIGXCPU ? process_ending::cpu_limit : process_ending::signalled;
+  } else {
+    result.exit_status = WEXITSTATUS(run.status);
+    result.ending = process_ending::exited;
+  }
+  if (result.ending != process_ending::failed_to_start && run.limits.cpu &&
+      result.cpu_seconds > std::chrono::duration<double>(*run.limits.cpu).count()) {
+    result.ending = process_ending::cpu_limit;
+  }
+}
+
+// Result: the facts of the reaped run (its times, its memory, how it
+// ended) as the caller gets them; the verdict is the caller's.
+process_result result_of(running_program& run) {
+  process_result& result = run.result;
+  result.cpu_seconds =
+      static_cast<double>(run.usage.ru_utime.tv_sec + run.usage.ru_stime.tv_sec) +
+      static_cast<double>(run.usage.ru_utime.tv_usec + run.usage.ru_stime.tv_usec) / 1e6;
+  result.peak_memory_bytes = static_cast<std::uint64_t>(run.usage.ru_maxrss) * 1024;
+  if (run.box != nullptr) take_box_facts(run);
+  decide_ending(run);
+  return std::move(result);
+}
+
 }  // namespace
 
 found_program find_program(const std::string& command, const char* search_path) {
@@ -300,180 +564,22 @@ found_program find_program(const std::string& command, const char* search_path) 
 process_result run_process(const std::vector<std::string>& command,
                            const std::filesystem::path& directory, const process_limits& limits,
                            const process_streams& streams) {
-  process_result result;
+  running_program run(command, limits, streams);
   if (stop_requested()) {
-    result.start_error = "stopped";
-    return result;
+    run.result.start_error = "stopped";
+    return std::move(run.result);
   }
   if (command.empty()) {
-    result.start_error = "no program given";
-    return result;
+    run.result.start_error = "no program given";
+    return std::move(run.result);
   }
-  // A path is started as it is (made absolute, since the child changes its
-  // directory first), and looked at only when exec refuses it; a bare name
-  // is searched for in PATH.
-  bool is_path = command[0].find('/') != std::string::npos;
-  std::error_code no_directory;
-  found_program searched =
-      is_path ? found_program{} : find_program(command[0], streams.box ? sandbox_path : nullptr);
-  result.start_error = searched.error;
-  std::filesystem::path program = !is_path ? searched.path
-                                  : command[0].front() == '/'
-                                      ? std::filesystem::path(command[0])
-                                      : std::filesystem::absolute(command[0], no_directory);
-  if (program.empty()) return result;
-  const start_setup& setup = setup_starts();
-
-  std::string program_text = program.string();
-  std::string directory_text = directory.string();
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-
-  pipe_ends output, error_output;
-  bool capture_output = streams.output < 0;
-  capture_files* files =
-      streams.captures != nullptr && streams.captures->made() ? streams.captures : nullptr;
-  if (files == nullptr && ((capture_output && !open_pipe(output)) || !open_pipe(error_output))) {
-    result.start_error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return result;
+  std::filesystem::path program = program_to_start(run);
+  if (program.empty() || !make_plan(run, program, directory) || !start(run)) {
+    return std::move(run.result);
   }
-  child_plan plan;
-  plan.program = program_text.c_str();
-  plan.argv = argv.data();
-  plan.directory = directory_text.c_str();
-  plan.limits = &limits;
-  plan.setup = &setup;
-  plan.input = streams.input;
-  plan.output = !capture_output ? streams.output
-                : files != nullptr ? files->output()
-                                   : output.write_end;
-  plan.error_output = files != nullptr ? files->error_output() : error_output.write_end;
-
-  clock_type::time_point started = clock_type::now();
-  sandbox* box = streams.box;
-  std::string box_error;
-  pid_t child = box != nullptr ? start_in_box(*box, plan, limits, box_error) : start_program(plan);
-  int start_errno = errno;
-  close_descriptor(output.write_end);
-  close_descriptor(error_output.write_end);
-  if (child < 0) {
-    result.start_error =
-        box != nullptr ? box_error : std::string("cannot start a process: ") + std::strerror(start_errno);
-    return result;
-  }
-  control_group* group = box != nullptr ? box->group() : nullptr;
-  register_group(child);
-  if (stop_requested()) kill(-child, SIGKILL);
-
-  std::array<capture, 2> captures{
-      capture{output.read_end, &result.standard_output, nullptr, &result.output_cut,
-              limits.captured_bytes, 0},
-      capture{error_output.read_end, &result.standard_error, &result.standard_error_tail,
-              &result.output_cut, limits.captured_bytes, limits.error_tail_bytes}};
-  output.read_end = -1;
-  error_output.read_end = -1;
-
-  std::optional<process_ending> limit_hit;
-  // The end of the main process is seen on its process descriptor, or,
-  // where the system has none, by looking at it each time round.
-  int exit_watch = plan.failure != 0 ? -1 : watch_exit(child);
-  if (plan.failure == 0) {
-    clock_type::time_point next_cpu_look = started + cpu_look_interval;
-    while (exit_watch >= 0 || !main_process_ended(child)) {
-      clock_type::time_point now = clock_type::now();
-      if (limits.wall && now - started > *limits.wall) {
-        limit_hit = process_ending::wall_limit;
-      } else if (limits.cpu && now >= next_cpu_look) {
-        next_cpu_look = now + cpu_look_interval;
-        double used = group != nullptr ? group->cpu_seconds() : running_cpu_seconds(child);
-        if (group != nullptr) group->look_at_memory();
-        if (used > std::chrono::duration<double>(*limits.cpu).count()) {
-          limit_hit = process_ending::cpu_limit;
-        }
-      }
-      if (limit_hit) {
-        kill(-child, SIGKILL);
-        kill(child, SIGKILL);
-        break;
-      }
-      // Woken by output, by the end of the process, or for the next look.
-      auto wait = limits.cpu ? next_cpu_look - now : std::chrono::milliseconds(100);
-      if (limits.wall) wait = std::min(wait, started + *limits.wall - now);
-      int timeout_ms = static_cast<int>(std::clamp<std::int64_t>(
-          std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 100));
-      if (pump(captures, timeout_ms, exit_watch)) break;
-    }
-  }
-
-  // The main process has ended or is being killed: end its whole group too.
-  int status = 0;
-  rusage usage{};
-  siginfo_t end{};
-  while (limit_hit && waitid(P_PID, static_cast<id_t>(child), &end, WEXITED | WNOWAIT) != 0 &&
-         errno == EINTR) {
-  }
-  result.wall_seconds = std::chrono::duration<double>(clock_type::now() - started).count();
-  kill(-child, SIGKILL);
-  clock_type::time_point drain_end = clock_type::now() + drain_time;
-  while ((captures[0].descriptor >= 0 || captures[1].descriptor >= 0) &&
-         clock_type::now() < drain_end) {
-    pump(captures, 5);
-  }
-  close_descriptor(captures[0].descriptor);
-  close_descriptor(captures[1].descriptor);
-  captures[1].finish_tail();
-  close_descriptor(exit_watch);
-  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  end_group(child);
-  unregister_group(child);
-  if (files != nullptr) {
-    // The whole group is gone: nothing writes to the files any more. Files
-    // that cannot be emptied would give their bytes to the next run too.
-    bool emptied = !capture_output || take_captured_file(files->output(), captures[0]);
-    if (!take_captured_file(files->error_output(), captures[1]) || !emptied) files->discard();
-  }
-
-  result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  result.peak_memory_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-  if (box != nullptr) {
-    // The init's status is the box's; the program's comes from the init.
-    result.sandboxed = true;
-    int exec_error = 0;
-    result.peak_memory_bytes = 0;
-    int program_status = box->program_status(exec_error, result.peak_memory_bytes);
-    if (exec_error != 0) plan.failure = exec_error;
-    if (program_status >= 0) status = program_status;
-    if (group != nullptr) {
-      result.cpu_seconds = group->cpu_seconds();
-      result.peak_memory_bytes = group->peak_memory_bytes();
-      result.memory_limit_hit = limits.memory_bytes && group->memory_limit_hit();
-      result.memory_counted_by = group->layout();
-    }
-  }
-
-  if (plan.failure != 0) {
-    result.ending = process_ending::failed_to_start;
-    found_program looked_at = is_path ? find_program(command[0]) : found_program{};
-    result.start_error = !is_path || !looked_at.path.empty() ? std::strerror(plan.failure)
-                                                             : looked_at.error;
-  } else if (limit_hit) {
-    result.ending = *limit_hit;
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-    result.ending =
-        result.signal == SIGXCPU ? process_ending::cpu_limit : process_ending::signalled;
-  } else {
-    result.exit_status = WEXITSTATUS(status);
-    result.ending = process_ending::exited;
-  }
-  if (result.ending != process_ending::failed_to_start && limits.cpu &&
-      result.cpu_seconds > std::chrono::duration<double>(*limits.cpu).count()) {
-    result.ending = process_ending::cpu_limit;
-  }
-  return result;
+  watch(run);
+  reap(run);
+  return result_of(run);
 }
 
 void kill_running_groups() noexcept {

@@ -306,13 +306,10 @@ JUDGE_OWN_STACK int start_program_child(void* argument) {
   _exit(0);
 }
 
-// Sets the box's file system up once: the namespaces, the system read-only,
-// /dev, /proc, the box, and the paths of the configuration; ends in the new
-// root. Returns the box's directory. One body, on purpose: the mounts are
-// made in an order that matters (the trees copied before the new root
-// covers /tmp, the covers after every path is placed), and each step's
-// failure ends the keeper the same way, keeper_fails.
-int set_up_box(int socket, const std::string& configuration, std::string& box, uid_t& user) {
+// Enters the keeper's own namespaces (user, mount, network, host name,
+// IPC) as their root, once the harness has mapped the user namespace, with
+// every mount made private so that nothing done here reaches the system.
+void enter_namespaces(int socket) {
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWUTS | CLONE_NEWIPC) != 0) {
     keeper_fails(socket, "cannot make the namespaces");
   }
@@ -326,19 +323,35 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     keeper_fails(socket, "cannot make the mounts private");
   }
+}
 
-  // Every source is taken before the new root covers anything.
-  struct placed {
-    std::string path;  // in the new root
-    int tree = -1;
-    bool directory = true;
-    std::string link;  // a symbolic link to make instead
-    bool copied = false;  // a file copied into the new root instead
-    mode_t mode = 0;
-    std::string bytes;  // the copied file's
-  };
+// One thing the box shows at its own path, taken before the new root covers
+// anything.
+struct placed {
+  std::string path;  // in the new root
+  int tree = -1;
+  bool directory = true;
+  std::string link;  // a symbolic link to make instead
+  bool copied = false;  // a file copied into the new root instead
+  mode_t mode = 0;
+  std::string bytes;  // the copied file's
+};
+
+// Everything the box is made of, taken from the system's file system while
+// it is still in sight.
+struct box_sources {
   std::vector<placed> places;
-  constexpr std::uint64_t read_only = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV;
+  std::vector<std::string> hidden;
+  std::optional<std::string> writable;
+  int proc = -1;
+  std::vector<int> devices;
+};
+
+constexpr std::uint64_t read_only = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV;
+
+// The system directories, read-only; a directory that is a symbolic link
+// (a merged /usr) is made again as that link.
+void take_system_directories(int socket, box_sources& sources) {
   for (const char* name : system_directories) {
     std::string path = std::string("/") + name;
     struct stat status {};
@@ -346,15 +359,20 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
     if (S_ISLNK(status.st_mode)) {
       char target[4096];
       ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-      if (length > 0) places.push_back({path, -1, false, std::string(target, static_cast<std::size_t>(length)), false, 0, ""});
+      if (length > 0) sources.places.push_back({path, -1, false, std::string(target, static_cast<std::size_t>(length)), false, 0, ""});
     } else if (S_ISDIR(status.st_mode)) {
       int tree = copy_tree(path.c_str(), read_only, true);
       if (tree < 0) keeper_fails(socket, "cannot copy " + path);
-      places.push_back({path, tree, true, "", false, 0, ""});
+      sources.places.push_back({path, tree, true, "", false, 0, ""});
     }
   }
-  std::vector<std::string> hidden;
-  std::optional<std::string> writable;
+}
+
+// The paths of the configuration (pairs of a kind and a path, each ended by
+// a NUL): those shown, read-only, the writable one, those to cover, and the
+// program's user.
+void take_configured_paths(int socket, const std::string& configuration, box_sources& sources,
+                           uid_t& user) {
   for (std::size_t at = 0; at < configuration.size();) {
     std::size_t kind_end = configuration.find('\0', at);
     std::size_t path_end = configuration.find('\0', kind_end + 1);
@@ -367,10 +385,10 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
       continue;
     }
     if (kind == "hidden") {
-      hidden.push_back(path);
+      sources.hidden.push_back(path);
       continue;
     }
-    if (kind == "writable") writable = path;
+    if (kind == "writable") sources.writable = path;
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) continue;
     bool inside_system = false;
@@ -384,26 +402,30 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
       // owner and mode.
       placed copy{path, -1, false, "", true, static_cast<mode_t>(status.st_mode), ""};
       if (!read_whole_file(path, copy.bytes)) keeper_fails(socket, "cannot read " + path);
-      places.push_back(std::move(copy));
+      sources.places.push_back(std::move(copy));
       continue;
     }
     int tree = copy_tree(path.c_str(), kind == "writable" ? MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV : read_only,
                          S_ISDIR(status.st_mode));
     if (tree < 0) keeper_fails(socket, "cannot show " + path + " in the box");
-    places.push_back({path, tree, S_ISDIR(status.st_mode), "", false, 0, ""});
+    sources.places.push_back({path, tree, S_ISDIR(status.st_mode), "", false, 0, ""});
   }
-  int proc = copy_tree("/proc", MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV | MOUNT_ATTR_NOEXEC, true);
-  if (proc < 0) keeper_fails(socket, "cannot copy /proc");
-  std::vector<int> devices;
+}
+
+// /proc (the worker's own is mounted over it later) and the device files.
+void take_proc_and_devices(int socket, box_sources& sources) {
+  sources.proc = copy_tree("/proc", MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV | MOUNT_ATTR_NOEXEC, true);
+  if (sources.proc < 0) keeper_fails(socket, "cannot copy /proc");
   for (const char* name : device_files) {
     int device = copy_tree((std::string("/dev/") + name).c_str(), MOUNT_ATTR_NOSUID | MOUNT_ATTR_NOEXEC, false);
     if (device < 0) keeper_fails(socket, std::string("cannot copy /dev/") + name);
-    devices.push_back(device);
+    sources.devices.push_back(device);
   }
+}
 
-  // The new root, in memory, over /tmp of this namespace only; /dev first,
-  // so that a path shown under /dev lands in it.
-  const std::string root = "/tmp";
+// The new root, in memory, over root (/tmp of this namespace only), with
+// its /dev; /dev first, so that a path shown under /dev lands in it.
+void make_root(int socket, const std::string& root, const box_sources& sources) {
   if (mount("box-root", root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1g") != 0) {
     keeper_fails(socket, "cannot make the box's root");
   }
@@ -411,16 +433,20 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   if (mount("box-dev", (root + "/dev").c_str(), "tmpfs", MS_NOSUID, "mode=0755,size=1g") != 0) {
     keeper_fails(socket, "cannot make the box's /dev");
   }
-  for (std::size_t i = 0; i < devices.size(); ++i) {
+  for (std::size_t i = 0; i < sources.devices.size(); ++i) {
     std::string target = root + "/dev/" + device_files[i];
     close(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (!attach(devices[i], target)) keeper_fails(socket, "cannot place " + target);
+    if (!attach(sources.devices[i], target)) keeper_fails(socket, "cannot place " + target);
   }
   symlink("/proc/self/fd", (root + "/dev/fd").c_str());
   symlink("/proc/self/fd/0", (root + "/dev/stdin").c_str());
   symlink("/proc/self/fd/1", (root + "/dev/stdout").c_str());
   symlink("/proc/self/fd/2", (root + "/dev/stderr").c_str());
-  for (placed& place : places) {
+}
+
+// Each thing taken, at its own path in the new root.
+void place_sources(int socket, const std::string& root, const box_sources& sources) {
+  for (const placed& place : sources.places) {
     if (!place.link.empty()) {
       symlink(place.link.c_str(), (root + place.path).c_str());
       continue;
@@ -440,17 +466,26 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
     }
     if (!attach(place.tree, target)) keeper_fails(socket, "cannot show " + place.path + " in the box");
   }
-  mkdir((root + "/proc").c_str(), 0555);
-  if (!attach(proc, root + "/proc")) keeper_fails(socket, "cannot place /proc");
-  box = writable ? *writable : box_directory;
-  if (!writable) {
+}
+
+// The box: the writable directory, or a file system in memory at
+// box_directory; /tmp leads into it. Returns its path.
+std::string make_box(int socket, const std::string& root, const box_sources& sources) {
+  std::string box = sources.writable ? *sources.writable : box_directory;
+  if (!sources.writable) {
     mkdir((root + box).c_str(), 0700);
     if (mount("box", (root + box).c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700,size=1m") != 0) {
       keeper_fails(socket, "cannot make the box");
     }
   }
   symlink(box.c_str(), (root + "/tmp").c_str());
-  for (const std::string& path : hidden) {
+  return box;
+}
+
+// Covers each hidden directory in sight with an empty read-only one; made
+// after every path is placed, so that the covers lie over what was shown.
+void cover_hidden(int socket, const std::string& root, const box_sources& sources) {
+  for (const std::string& path : sources.hidden) {
     struct stat status {};
     std::string target = root + path;
     if (lstat(target.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
@@ -459,7 +494,7 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
     // read-only: it alone of that directory stays in sight.
     std::vector<const placed*> inside;
     std::size_t bytes = 4096;
-    for (const placed& place : places) {
+    for (const placed& place : sources.places) {
       if (place.copied && place.path.starts_with(path + "/")) {
         inside.push_back(&place);
         bytes += place.bytes.size() + 4096 * (1 + fs::path(place.path).relative_path().string().size());
@@ -477,11 +512,11 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
               options.c_str()) != 0)
       keeper_fails(socket, "cannot cover " + path);
   }
-  int box_descriptor = open((root + box).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (box_descriptor < 0 || fchown(box_descriptor, user, user) != 0) {
-    keeper_fails(socket, "cannot open the box");
-  }
+}
 
+// Names the host, brings the loopback up, and makes root the keeper's root,
+// read-only, with the system's file system gone from sight.
+void enter_root(int socket, const std::string& root) {
   sethostname("box", 3);
   bring_loopback_up();
   if (chdir(root.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
@@ -492,6 +527,33 @@ int set_up_box(int socket, const std::string& configuration, std::string& box, u
   attribute.attr_set = MOUNT_ATTR_RDONLY;
   mount_setattr(AT_FDCWD, "/", 0, &attribute, sizeof attribute);
   mount_setattr(AT_FDCWD, "/dev", 0, &attribute, sizeof attribute);
+}
+
+// Sets the box's file system up once: the namespaces, the system read-only,
+// /dev, /proc, the box, and the paths of the configuration; ends in the new
+// root. Returns the box's descriptor, and its directory in box. The steps
+// keep this order: every source is taken before the new root covers /tmp,
+// the covers are made after every path is placed. Each step's failure ends
+// the keeper the same way, keeper_fails.
+int set_up_box(int socket, const std::string& configuration, std::string& box, uid_t& user) {
+  enter_namespaces(socket);
+  box_sources sources;
+  take_system_directories(socket, sources);
+  take_configured_paths(socket, configuration, sources, user);
+  take_proc_and_devices(socket, sources);
+
+  const std::string root = "/tmp";
+  make_root(socket, root, sources);
+  place_sources(socket, root, sources);
+  mkdir((root + "/proc").c_str(), 0555);
+  if (!attach(sources.proc, root + "/proc")) keeper_fails(socket, "cannot place /proc");
+  box = make_box(socket, root, sources);
+  cover_hidden(socket, root, sources);
+  int box_descriptor = open((root + box).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (box_descriptor < 0 || fchown(box_descriptor, user, user) != 0) {
+    keeper_fails(socket, "cannot open the box");
+  }
+  enter_root(socket, root);
   return box_descriptor;
 }
 
@@ -534,6 +596,115 @@ void start_first_process(int socket, int& sweep_order, int& sweep_done) {
 
 JUDGE_OWN_STACK int init_main(void* argument) { run_init(*static_cast<const init_plan*>(argument)); }
 
+constexpr std::size_t init_stack_bytes = 256 * 1024;
+
+// What the keeper holds from its set-up to its end. A test's init runs in
+// the keeper's memory and reads its plan, its environment and its stacks
+// here while the keeper waits for the next request, so none of it moves.
+struct keeper_state {
+  keeper_state() = default;
+  keeper_state(const keeper_state&) = delete;
+  keeper_state& operator=(const keeper_state&) = delete;
+
+  int socket = -1;
+  std::string buffer = std::string(message_bytes, '\0');  // the message received last
+  std::string box;              // the box's directory, as the program sees it
+  std::uint64_t box_bytes = 0;  // the box's size set last; 0: as it was made
+  int sweep_order = -1;         // the worker's first process's pipes
+  int sweep_done = -1;
+  std::string path, home, temporary;
+  char* environment[5] = {};
+  std::unique_ptr<char[]> init_stack;
+  std::unique_ptr<char[]> program_stack;
+  init_plan plan;
+};
+
+// Sets the box up from the harness's configuration and makes the worker's
+// first process, then sends the harness the box's descriptor: the sign that
+// the keeper is ready. A failure ends the keeper (keeper_fails).
+void set_up_keeper(keeper_state& keeper) {
+  int descriptors[4];
+  std::size_t count = 0;
+  ssize_t got = receive_with(keeper.socket, keeper.buffer.data(), keeper.buffer.size(), descriptors, count);
+  if (got < 0) _exit(1);
+  int box_descriptor = set_up_box(keeper.socket, keeper.buffer.substr(0, static_cast<std::size_t>(got)),
+                                  keeper.box, keeper.plan.user);
+  start_first_process(keeper.socket, keeper.sweep_order, keeper.sweep_done);
+  char ready = 'k';
+  if (!send_with(keeper.socket, &ready, 1, &box_descriptor, 1)) _exit(1);
+  close(box_descriptor);
+}
+
+// What every test's init reads besides its request, made once: the
+// program's clean environment, the box, and the stacks of the init and of
+// the program's start.
+void prepare_inits(keeper_state& keeper) {
+  keeper.home = "HOME=" + keeper.box;
+  keeper.temporary = "TMPDIR=" + keeper.box;
+  keeper.path = std::string("PATH=") + sandbox_path;
+  char* environment[] = {keeper.path.data(), keeper.home.data(), keeper.temporary.data(),
+                         const_cast<char*>("LANG=C.UTF-8"), nullptr};
+  std::copy(std::begin(environment), std::end(environment), keeper.environment);
+  init_plan& plan = keeper.plan;
+  plan.environment = keeper.environment;
+  plan.box = keeper.box.c_str();
+  plan.argv.reserve(1024);
+  keeper.init_stack.reset(new char[init_stack_bytes]);
+  keeper.program_stack.reset(new char[init_stack_bytes]);
+  plan.program_stack = keeper.program_stack.get() + init_stack_bytes;
+}
+
+// A sweep: the first process kills what is left of the last test; the
+// harness is told once it has.
+void sweep(const keeper_state& keeper) {
+  char done = 0;
+  bool swept = write(keeper.sweep_order, "w", 1) == 1 && read(keeper.sweep_done, &done, 1) == 1;
+  send_with(keeper.socket, swept ? "d" : "!", 1, nullptr, 0);
+}
+
+// A message that is no request: its descriptors closed, the harness told.
+void refuse_request(keeper_state& keeper, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) close(keeper.plan.streams[i]);
+  int failure = -EINVAL;
+  send_with(keeper.socket, &failure, sizeof failure, nullptr, 0);
+}
+
+// Reads a test's request of size bytes into the plan: its fixed part, then
+// the program and its arguments, as many as the message and argv hold.
+void read_request(keeper_state& keeper, std::size_t size) {
+  init_plan& plan = keeper.plan;
+  std::memcpy(&plan.request, keeper.buffer.data(), sizeof plan.request);
+  plan.argv.clear();
+  for (std::size_t at = sizeof plan.request;
+       at < size && plan.argv.size() + 1 < plan.argv.capacity() &&
+       plan.argv.size() < plan.request.word_count;) {
+    plan.argv.push_back(keeper.buffer.data() + at);
+    at += std::strlen(keeper.buffer.data() + at) + 1;
+  }
+  plan.argv.push_back(nullptr);
+}
+
+// Gives the box in memory the size the request asks for, so that what the
+// program may write is bounded by it; remounted only when the size changes.
+void resize_box(keeper_state& keeper) {
+  std::uint64_t wanted = keeper.plan.request.box_bytes;
+  if (keeper.box != box_directory || wanted == keeper.box_bytes) return;
+  std::string size = "size=" + std::to_string(wanted);
+  if (mount(nullptr, keeper.box.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, size.c_str()) == 0) {
+    keeper.box_bytes = wanted;
+  }
+}
+
+// Starts the test's init as a child of judge (CLONE_PARENT), in the
+// keeper's memory, and tells the harness its process id, or -errno.
+void start_init(keeper_state& keeper, std::size_t count) {
+  int flags = CLONE_VM | CLONE_PARENT;
+  int init = clone(init_main, keeper.init_stack.get() + init_stack_bytes, flags, &keeper.plan);
+  int reply = init > 0 ? init : -errno;
+  for (std::size_t i = 0; i < count; ++i) close(keeper.plan.streams[i]);
+  send_with(keeper.socket, &reply, sizeof reply, nullptr, 0);
+}
+
 }  // namespace
 
 int sandbox_keeper_command(int argc, char** argv) {
@@ -541,98 +712,53 @@ int sandbox_keeper_command(int argc, char** argv) {
   int socket = std::atoi(argv[2]);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) _exit(1);
-  std::string buffer(message_bytes, '\0');
-  int descriptors[4];
-  std::size_t count = 0;
-  ssize_t got = receive_with(socket, buffer.data(), buffer.size(), descriptors, count);
-  if (got < 0) _exit(1);
-  std::string box;
-  init_plan plan;
-  int box_descriptor =
-      set_up_box(socket, buffer.substr(0, static_cast<std::size_t>(got)), box, plan.user);
-  int sweep_order = -1, sweep_done = -1;
-  start_first_process(socket, sweep_order, sweep_done);
-  char ready = 'k';
-  if (!send_with(socket, &ready, 1, &box_descriptor, 1)) _exit(1);
-  close(box_descriptor);
-  std::uint64_t box_bytes = 0;
-  std::string home = "HOME=" + box, temporary = "TMPDIR=" + box;
-  std::string path = std::string("PATH=") + sandbox_path;
-  char* environment[] = {path.data(), home.data(), temporary.data(),
-                         const_cast<char*>("LANG=C.UTF-8"), nullptr};
-  plan.environment = environment;
-  plan.box = box.c_str();
-  plan.argv.reserve(1024);
-  constexpr std::size_t init_stack_bytes = 256 * 1024;
-  std::unique_ptr<char[]> init_stack(new char[init_stack_bytes]);
-  std::unique_ptr<char[]> program_stack(new char[init_stack_bytes]);
-  plan.program_stack = program_stack.get() + init_stack_bytes;
+  keeper_state keeper;
+  keeper.socket = socket;
+  set_up_keeper(keeper);
+  prepare_inits(keeper);
 
   // One request per test, until the harness closes its end.
   while (true) {
-    got = receive_with(socket, buffer.data(), buffer.size(), plan.streams, count);
+    std::size_t count = 0;
+    ssize_t got = receive_with(keeper.socket, keeper.buffer.data(), keeper.buffer.size(),
+                               keeper.plan.streams, count);
     if (got < 0) _exit(0);
-    if (count == 0 && got == 1 && buffer[0] == 'w') {
-      // A sweep: the first process kills what is left of the last test.
-      char done = 0;
-      bool swept = write(sweep_order, "w", 1) == 1 && read(sweep_done, &done, 1) == 1;
-      send_with(socket, swept ? "d" : "!", 1, nullptr, 0);
-      continue;
+    if (count == 0 && got == 1 && keeper.buffer[0] == 'w') {
+      sweep(keeper);
+    } else if (count != 4 || static_cast<std::size_t>(got) < sizeof(start_request)) {
+      refuse_request(keeper, count);
+    } else {
+      read_request(keeper, static_cast<std::size_t>(got));
+      resize_box(keeper);
+      start_init(keeper, count);
     }
-    if (count != 4 || static_cast<std::size_t>(got) < sizeof(start_request)) {
-      for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
-      int failure = -EINVAL;
-      send_with(socket, &failure, sizeof failure, nullptr, 0);
-      continue;
-    }
-    std::memcpy(&plan.request, buffer.data(), sizeof plan.request);
-    plan.argv.clear();
-    for (std::size_t at = sizeof plan.request;
-         at < static_cast<std::size_t>(got) && plan.argv.size() + 1 < plan.argv.capacity() &&
-         plan.argv.size() < plan.request.word_count;) {
-      plan.argv.push_back(buffer.data() + at);
-      at += std::strlen(buffer.data() + at) + 1;
-    }
-    plan.argv.push_back(nullptr);
-    if (box == box_directory && plan.request.box_bytes != box_bytes) {
-      std::string size = "size=" + std::to_string(plan.request.box_bytes);
-      if (mount(nullptr, box.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, size.c_str()) == 0) {
-        box_bytes = plan.request.box_bytes;
-      }
-    }
-    int flags = CLONE_VM | CLONE_PARENT;
-    int init = clone(init_main, init_stack.get() + init_stack_bytes, flags, &plan);
-    int reply = init > 0 ? init : -errno;
-    for (std::size_t i = 0; i < count; ++i) close(plan.streams[i]);
-    send_with(socket, &reply, sizeof reply, nullptr, 0);
   }
 }
 
-sandbox::sandbox(const sandbox_config& config)
-    : memory_bytes_(config.memory_bytes), process_limit_(config.process_limit) {
-  unsigned worker = workers_made++;
-  bool as_root = geteuid() == 0;
-  uid_t user = as_root ? box_user_base + worker : geteuid();
-  gid_t group_id = as_root ? box_user_base + worker : getegid();
-  user_ = user;
+namespace {
 
-  group_ = control_group::make(why_no_group_);
+// The worker's cgroup under the configuration's limits, or none with the
+// reason in why_not.
+std::unique_ptr<control_group> make_worker_group(const sandbox_config& config, std::string& why_not) {
+  std::unique_ptr<control_group> group = control_group::make(why_not);
   // The keeper and the init are in the group too.
-  if (group_ && !group_->set_limits(config.memory_bytes, config.process_limit + 2)) {
-    why_no_group_ = "the cgroup refuses its limits";
-    group_.reset();
+  if (group && !group->set_limits(config.memory_bytes, config.process_limit + 2)) {
+    why_not = "the cgroup refuses its limits";
+    group.reset();
   }
-  if (config.writable && as_root && chown(config.writable->c_str(), user, group_id) != 0) {
-    error_ = "cannot give the build directory to the box's user: " + std::string(std::strerror(errno));
-    return;
-  }
+  return group;
+}
 
+// Starts judge again as `judge sandbox-keeper 3`, its descriptor 3 the
+// other end of keeper_socket; false, with the reason in error, when it
+// cannot (keeper_socket, once made, is still the caller's to close).
+bool start_keeper(int& keeper_socket, pid_t& keeper, std::string& error) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    error_ = std::string("cannot make the keeper's socket: ") + std::strerror(errno);
-    return;
+    error = std::string("cannot make the keeper's socket: ") + std::strerror(errno);
+    return false;
   }
-  keeper_socket_ = ends[0];
+  keeper_socket = ends[0];
   std::string keeper_end = std::to_string(3);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -640,15 +766,20 @@ sandbox::sandbox(const sandbox_config& config)
   char name[] = "judge";
   char subcommand[] = "sandbox-keeper";
   char* arguments[] = {name, subcommand, keeper_end.data(), nullptr};
-  int spawned = posix_spawn(&keeper_, "/proc/self/exe", &actions, nullptr, arguments, environ);
+  int spawned = posix_spawn(&keeper, "/proc/self/exe", &actions, nullptr, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   if (spawned != 0) {
-    error_ = std::string("cannot start the sandbox's keeper: ") + std::strerror(spawned);
-    keeper_ = -1;
-    return;
+    error = std::string("cannot start the sandbox's keeper: ") + std::strerror(spawned);
+    keeper = -1;
+    return false;
   }
+  return true;
+}
 
+// What the keeper sets the box up from: pairs of a kind and a path, each
+// ended by a NUL.
+std::string keeper_configuration(const sandbox_config& config, bool as_root) {
   std::string configuration;
   auto add = [&configuration](const char* kind, const fs::path& path) {
     configuration += kind;
@@ -662,46 +793,79 @@ sandbox::sandbox(const sandbox_config& config)
   // Run as root, the namespace's root is judge's (so that the keeper reaches
   // what judge reaches) and the program is its user 1, the box's user.
   add("user", as_root ? "1" : "0");
-  send_with(keeper_socket_, configuration.data(), configuration.size(), nullptr, 0);
+  return configuration;
+}
 
+// Maps the keeper's user namespace: run as root, its root to judge's and
+// its user 1 to the box's user (and group); else its root to judge's user.
+bool map_box_user(pid_t keeper, bool as_root, uid_t user, gid_t group_id) {
+  std::string process = "/proc/" + std::to_string(keeper);
+  std::string users = as_root ? "0 0 1\n1 " + std::to_string(user) + " 1\n"
+                              : "0 " + std::to_string(user) + " 1\n";
+  std::string groups = as_root ? "0 0 1\n1 " + std::to_string(group_id) + " 1\n"
+                               : "0 " + std::to_string(group_id) + " 1\n";
+  return (as_root || write_control_file(process + "/setgroups", "deny")) &&
+         write_control_file(process + "/uid_map", users) && write_control_file(process + "/gid_map", groups);
+}
+
+// The keeper's answer to its configuration, once the user mapping it asks
+// for is made: the box's descriptor, or -1 with the reason in error (the
+// keeper's own, when it said why it failed).
+int wait_for_box(int socket, pid_t keeper, bool as_root, uid_t user, gid_t group_id,
+                 std::string& error) {
   char reply[4096];
   int descriptors[4];
   std::size_t count = 0;
-  ssize_t got = receive_with(keeper_socket_, reply, sizeof reply, descriptors, count);
+  ssize_t got = receive_with(socket, reply, sizeof reply, descriptors, count);
   if (got == 1 && reply[0] == 'u') {
-    std::string process = "/proc/" + std::to_string(keeper_);
-    std::string users = as_root ? "0 0 1\n1 " + std::to_string(user) + " 1\n"
-                                : "0 " + std::to_string(user) + " 1\n";
-    std::string groups = as_root ? "0 0 1\n1 " + std::to_string(group_id) + " 1\n"
-                                 : "0 " + std::to_string(group_id) + " 1\n";
-    bool mapped = (as_root || write_control_file(process + "/setgroups", "deny")) &&
-                  write_control_file(process + "/uid_map", users) && write_control_file(process + "/gid_map", groups);
-    if (!mapped) {
-      error_ = std::string("cannot map the box's user: ") + std::strerror(errno);
-      return;
+    if (!map_box_user(keeper, as_root, user, group_id)) {
+      error = std::string("cannot map the box's user: ") + std::strerror(errno);
+      return -1;
     }
     char word = 'm';
-    send_with(keeper_socket_, &word, 1, nullptr, 0);
-    got = receive_with(keeper_socket_, reply, sizeof reply, descriptors, count);
+    send_with(socket, &word, 1, nullptr, 0);
+    got = receive_with(socket, reply, sizeof reply, descriptors, count);
   }
-  if (got == 1 && reply[0] == 'k' && count == 1) {
-    // The keeper joins the cgroup once, set up, so that every init is born
-    // in it: moving a process into a cgroup costs each test a wait for the
-    // kernel's readers (milliseconds), starting one there costs nothing.
-    // What the keeper holds was charged before it joined; only what it uses
-    // from now on counts, and it waits while a test runs.
-    if (group_ && !group_->add(keeper_)) {
-      why_no_group_ = std::string("cannot move the keeper into its cgroup: ") + std::strerror(errno);
-      group_.reset();
-    }
-    box_ = descriptors[0];
-    box_path_ = config.writable ? *config.writable : fs::path(box_directory);
-    writable_ = config.writable.has_value();
+  if (got == 1 && reply[0] == 'k' && count == 1) return descriptors[0];
+  for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
+  error = got > 1 && reply[0] == '!' ? std::string(reply + 1, static_cast<std::size_t>(got - 1))
+                                     : "the sandbox's keeper ended at its start";
+  return -1;
+}
+
+}  // namespace
+
+sandbox::sandbox(const sandbox_config& config)
+    : memory_bytes_(config.memory_bytes), process_limit_(config.process_limit) {
+  unsigned worker = workers_made++;
+  bool as_root = geteuid() == 0;
+  uid_t user = as_root ? box_user_base + worker : geteuid();
+  gid_t group_id = as_root ? box_user_base + worker : getegid();
+  user_ = user;
+
+  group_ = make_worker_group(config, why_no_group_);
+  if (config.writable && as_root && chown(config.writable->c_str(), user, group_id) != 0) {
+    error_ = "cannot give the build directory to the box's user: " + std::string(std::strerror(errno));
     return;
   }
-  for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
-  error_ = got > 1 && reply[0] == '!' ? std::string(reply + 1, static_cast<std::size_t>(got - 1))
-                                      : "the sandbox's keeper ended at its start";
+  if (!start_keeper(keeper_socket_, keeper_, error_)) return;
+  std::string configuration = keeper_configuration(config, as_root);
+  send_with(keeper_socket_, configuration.data(), configuration.size(), nullptr, 0);
+  int box = wait_for_box(keeper_socket_, keeper_, as_root, user, group_id, error_);
+  if (box < 0) return;
+
+  // The keeper joins the cgroup once, set up, so that every init is born
+  // in it: moving a process into a cgroup costs each test a wait for the
+  // kernel's readers (milliseconds), starting one there costs nothing.
+  // What the keeper holds was charged before it joined; only what it uses
+  // from now on counts, and it waits while a test runs.
+  if (group_ && !group_->add(keeper_)) {
+    why_no_group_ = std::string("cannot move the keeper into its cgroup: ") + std::strerror(errno);
+    group_.reset();
+  }
+  box_ = box;
+  box_path_ = config.writable ? *config.writable : fs::path(box_directory);
+  writable_ = config.writable.has_value();
 }
 
 sandbox::~sandbox() {
