@@ -12,6 +12,7 @@
 #include "printable.h"
 #include "program_paths.h"
 #include "run.h"
+#include "run_command.h"
 #include "stress.h"
 #include "test_set.h"
 
@@ -66,8 +67,8 @@ struct column {
 
 // Judges program on every test of test_set; the error says why it could not be.
 std::string judge_on(const fs::path& test_set, const std::vector<std::string>& program,
-                     const run_options& base, std::vector<test_report>& reports) {
-  run_options options = base;
+                     const run_settings& base, std::vector<test_report>& reports) {
+  run_settings options = base;
   options.test_set = test_set;
   options.program = program;
   test_set_run run = judge_test_set(options, [](const test_report&) {});
@@ -190,7 +191,7 @@ struct fill_plan {
 // left.
 std::optional<int> fill_survivors(const std::vector<column>& columns,
                                   const std::vector<const column*>& survivors,
-                                  const run_options& base, const fill_plan& plan,
+                                  const run_settings& base, const fill_plan& plan,
                                   std::vector<const column*>& left) {
   const fs::path& fill = plan.fill;
   for (const column* each : survivors) {
@@ -243,7 +244,7 @@ std::optional<int> fill_survivors(const std::vector<column>& columns,
 // Judges every column again on the fill folder and names the mutants that
 // neither folder rejects; the exit status.
 int report_fill(std::vector<column>& columns, const std::vector<const column*>& survivors,
-                const run_options& base, const fill_plan& plan) {
+                const run_settings& base, const fill_plan& plan) {
   const fs::path& fill = plan.fill;
   for (column& each : columns) {
     std::string error = judge_on(fill, each.program, base, each.reports);
@@ -301,7 +302,7 @@ int strength_command(const std::vector<std::string>& arguments) {
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   run_command_line parsed = parse_run_options(run_arguments);
   if (!parsed.error.empty()) return usage_error(parsed.error);
-  const run_options& base = parsed.options;
+  const run_settings& base = parsed.settings;
   fs::path test_set = positional.front();
   {
     std::error_code failure;

@@ -17,7 +17,7 @@
 #include "process.h"
 #include "program_paths.h"
 #include "run.h"
-#include "run_options.h"
+#include "run_command.h"
 #include "scratch.h"
 #include "shrinker.h"
 #include "test_maker.h"
@@ -244,7 +244,7 @@ stress_outcome run_stress(const stress_options& options) {
   }
   stress_run run(options, scratch, listing.tests);
   // The program runs in a sandbox, chosen as judge run chooses it.
-  run_options as_run;
+  run_settings as_run;
   as_run.test_set = options.test_set;
   as_run.program = options.program;
   as_run.checker = options.checker;
@@ -397,10 +397,10 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   run_command_line limits = parse_run_options(run_arguments);
   if (!limits.error.empty()) return usage_error(limits.error);
-  options.time_limit = limits.options.time_limit;
-  options.jobs = limits.options.jobs;
-  options.sandbox = limits.options.sandbox;
-  options.process_limit = limits.options.process_limit;
+  options.time_limit = limits.settings.time_limit;
+  options.jobs = limits.settings.jobs;
+  options.sandbox = limits.settings.sandbox;
+  options.process_limit = limits.settings.process_limit;
   options.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   options.checker = checker_text.empty() ? default_checker_path() : fs::path(checker_text);
 

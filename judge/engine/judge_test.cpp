@@ -13,7 +13,7 @@
 
 #include "checker_run.h"
 #include "name_lookup.h"
-#include "run_options.h"
+#include "units.h"
 
 namespace judge {
 namespace {

@@ -1,17 +1,26 @@
-#include "run_options.h"
+#include "run_command.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
-#include "checker_run.h"
 #include "command_options.h"
+#include "lint.h"
 #include "program_paths.h"
+#include "report.h"
+#include "run.h"
+#include "test_set.h"
 
 namespace judge {
 namespace {
+
 
 constexpr std::string_view help_text =
     "usage: judge run TESTSET [options] -- PROGRAM [ARGUMENTS...]\n"
@@ -165,14 +174,15 @@ constexpr option_name valued_options[] = {
 };
 
 // Sets one valued option; the error, if any, names it.
-std::string set_option(run_options& options, valued option, const std::string& name,
+std::string set_option(run_command_line& line, valued option, const std::string& name,
                        const std::string& text, bool& wall_given) {
+  run_settings& options = line.settings;
   parsed_value value;
   switch (option) {
     case valued::answers: options.answers = text; break;
     case valued::checker: options.checker = text; break;
-    case valued::json: options.json = text; break;
-    case valued::junit: options.junit = text; break;
+    case valued::json: line.json = text; break;
+    case valued::junit: line.junit = text; break;
     case valued::jobs:
       value = parse_jobs(name, text);
       options.jobs = value.count;
@@ -213,6 +223,120 @@ std::string set_option(run_options& options, valued option, const std::string& n
   return value.error;
 }
 
+// The table on standard output as rows come in, and on a terminal a line
+// "judging: done/total" below it while tests run.
+class table_output {
+ public:
+  explicit table_output(std::size_t name_width)
+      : name_width_(name_width), progress_shown_(isatty(STDOUT_FILENO) == 1) {}
+
+  void row(const test_report& report) {
+    std::lock_guard<std::mutex> hold(lock_);
+    clear_progress();
+    if (!header_written_) std::cout << table_header(name_width_);
+    header_written_ = true;
+    std::cout << table_row(report, name_width_);
+    show_progress();
+  }
+
+  void progress(std::size_t done, std::size_t total) {
+    std::lock_guard<std::mutex> hold(lock_);
+    done_ = done;
+    total_ = total;
+    clear_progress();
+    show_progress();
+  }
+
+  void finish() {
+    std::lock_guard<std::mutex> hold(lock_);
+    clear_progress();
+    progress_shown_ = false;
+  }
+
+ private:
+  void clear_progress() {
+    if (progress_shown_) std::cout << "\r\033[K";
+  }
+  void show_progress() {
+    if (progress_shown_ && total_ > 0) std::cout << "judging: " << done_ << "/" << total_;
+    std::cout << std::flush;
+  }
+
+  std::mutex lock_;
+  std::size_t name_width_;
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;
+  bool progress_shown_;
+  bool header_written_ = false;
+};
+
+// The lint of the test set, as warnings: the run goes on, since a test set
+// may hold faults on purpose.
+std::vector<std::string> layout_warnings(const test_set_lint& lint) {
+  constexpr std::size_t shown = 20;
+  std::vector<std::string> lines = describe(lint);
+  std::vector<std::string> warnings;
+  for (std::size_t i = 0; i < lines.size() && i < shown; ++i) {
+    warnings.push_back("judge run: warning: " + lines[i]);
+  }
+  if (lines.size() > shown) {
+    warnings.push_back("judge run: warning: more layout faults, " +
+                       std::to_string(lint.fault_count) + " in all; see judge lint");
+  }
+  return warnings;
+}
+
+// The report files of a run (--json, --junit), each opened when it is made
+// and written once at the end, or abandoned when the run makes nothing.
+class run_reports {
+ public:
+  explicit run_reports(const run_command_line& line) {
+    if (line.json) reports_.push_back({std::make_unique<report_file>(*line.json), write_json});
+    if (line.junit)
+      reports_.push_back({std::make_unique<report_file>(*line.junit), write_junit});
+    for (report& each : reports_) {
+      if (error_.empty()) error_ = each.file->error();
+    }
+    if (!error_.empty()) abandon();
+  }
+
+  // The first file that cannot be written, named; empty when all can.
+  const std::string& error() const { return error_; }
+
+  // Removes the files this run made and never wrote.
+  void abandon() {
+    for (report& each : reports_) each.file->abandon();
+  }
+
+  // Writes every report; whether all were written (each failure is named).
+  bool write(const std::string& test_set, const std::vector<test_report>& tests) {
+    bool written = true;
+    for (report& each : reports_) {
+      std::ostringstream text;
+      each.write(text, test_set, tests);
+      each.file->write(text.str());
+      if (!each.file->error().empty()) {
+        std::cerr << "judge run: report " << each.file->error() << '\n';
+        written = false;
+      }
+    }
+    return written;
+  }
+
+ private:
+  struct report {
+    std::unique_ptr<report_file> file;
+    void (*write)(std::ostream&, const std::string&, const std::vector<test_report>&);
+  };
+  std::vector<report> reports_;
+  std::string error_;
+};
+
+int usage_error(const std::string& message) {
+  std::cerr << "judge run: " << message << " (see judge run --help)\n";
+  return 2;
+}
+
 }  // namespace
 
 std::string_view run_help() { return help_text; }
@@ -228,7 +352,7 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
       return line;
     }
   }
-  run_options& options = line.options;
+  run_settings& options = line.settings;
   options.jobs = 0;
   bool have_test_set = false, wall_given = false;
   auto fail = [&line](std::string message) {
@@ -246,7 +370,7 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
       continue;
     }
     if (reader.flag("--keep-lf")) {
-      options.keep_lf = true;
+      options.ends = line_ends::as_written;
       continue;
     }
     // "--name value", "--name=value", and "-jN" for the one short option.
@@ -256,7 +380,7 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
       if (!reader.value(candidate.name, value)) continue;
       if (!reader.error.empty()) return fail(reader.error);
       std::string error =
-          set_option(options, candidate.option, std::string(candidate.name), value, wall_given);
+          set_option(line, candidate.option, std::string(candidate.name), value, wall_given);
       if (!error.empty()) return fail(error);
       matched = true;
       break;
@@ -293,16 +417,73 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
   return line;
 }
 
-std::string size_text(std::uint64_t bytes) {
-  if (bytes >= mebibyte && bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
-  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
+int run_command(const std::vector<std::string>& arguments) {
+  run_command_line command_line = parse_run_options(arguments);
+  if (command_line.help) {
+    std::cout << run_help();
+    return 0;
+  }
+  if (!command_line.error.empty()) return usage_error(command_line.error);
+  const run_settings& options = command_line.settings;
 
-std::string seconds_text(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", seconds);
-  return text;
+  // Report files are opened now, so that one that cannot be written is
+  // known before any test runs.
+  run_reports reports(command_line);
+  if (!reports.error().empty()) {
+    std::cerr << "judge run: report " << reports.error() << '\n';
+    return 2;
+  }
+
+  found_program program =
+      options.answers ? found_program{} : find_program(options.program[0]);
+  // A program that cannot be found is the command line's fault, not each
+  // test's: nothing runs.
+  if (!options.answers && program.path.empty()) {
+    std::cerr << "judge run: cannot start " << options.program[0] << ": " << program.error << '\n';
+    reports.abandon();
+    return 2;
+  }
+
+  // Listed here too for the table's width and the warnings, which the
+  // judging itself leaves to its callers.
+  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
+  print_warnings(listing, "run");
+  std::vector<std::string> names;
+  for (const test_case& test : listing.tests) names.push_back(test.name);
+  table_output table(table_width(names));
+  test_set_run run = judge_test_set(
+      options, [&table](const test_report& row) { table.row(row); },
+      [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
+  table.finish();
+  for (const std::string& warning : run.warnings) std::cerr << warning << '\n';
+  for (const std::string& warning : layout_warnings(run.lint)) std::cerr << warning << '\n';
+  for (const std::filesystem::path& path : run.scratch_left) {
+    std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
+  }
+  if (!run.error.empty()) {
+    std::cerr << "judge run: " << run.error << '\n';
+    reports.abandon();
+    return 2;
+  }
+
+  std::cout << summary_line(run.reports);
+  if (!run.scratch_left.empty()) {
+    std::cout << "; " << run.scratch_left.size() << " scratch paths could not be removed";
+  }
+  std::cout << '\n' << std::flush;
+  bool reports_written = reports.write(options.test_set.string(), run.reports);
+  // A stopped run still reports what it judged, its other tests marked so.
+  if (run.stopped) {
+    std::cerr << "judge run: stopped\n";
+    return 130;
+  }
+  if (!run.kept_scratch.empty()) {
+    std::cerr << "judge run: scratch directories kept in " << run.kept_scratch.string() << '\n';
+  }
+  if (!reports_written) return 2;
+  bool all_accepted = std::all_of(run.reports.begin(), run.reports.end(),
+                                  [](const test_report& report) { return report.result == verdict::accepted; });
+  return all_accepted ? 0 : 1;
 }
 
 }  // namespace judge
