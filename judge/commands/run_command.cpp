@@ -337,29 +337,36 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-}  // namespace
-
-std::string_view run_help() { return help_text; }
-
-run_command_line parse_run_options(const std::vector<std::string>& arguments,
-                                   run_operands operands) {
-  const bool alone = operands == run_operands::directory_alone;
-  run_command_line line;
+// Whether --help or -h comes before "--": then nothing else is looked at.
+bool help_asked(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--") break;
-    if (argument == "--help" || argument == "-h") {
-      line.help = true;
-      return line;
-    }
+    if (argument == "--help" || argument == "-h") return true;
   }
+  return false;
+}
+
+// Takes the next argument when it is an option with a value ("--name
+// value", "--name=value", and "-jN" for the one short option): whether it
+// was one; error says what is wrong with it.
+bool read_valued_option(option_reader& reader, run_command_line& line, bool& wall_given,
+                        std::string& error) {
+  for (const option_name& candidate : valued_options) {
+    std::string value;
+    if (!reader.value(candidate.name, value)) continue;
+    error = !reader.error.empty()
+                ? reader.error
+                : set_option(line, candidate.option, std::string(candidate.name), value, wall_given);
+    return true;
+  }
+  return false;
+}
+
+// Reads the options and the operand before "--" (the test set, or verify's
+// directory): the usage error, or "".
+std::string read_options(option_reader& reader, run_command_line& line, bool alone,
+                         bool& have_test_set, bool& wall_given) {
   run_settings& options = line.settings;
-  options.jobs = 0;
-  bool have_test_set = false, wall_given = false;
-  auto fail = [&line](std::string message) {
-    line.error = std::move(message);
-    return line;
-  };
-  option_reader reader(arguments);
   while (reader.more()) {
     if (reader.flag("--keep")) {
       options.keep = true;
@@ -373,47 +380,120 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
       options.ends = line_ends::as_written;
       continue;
     }
-    // "--name value", "--name=value", and "-jN" for the one short option.
-    bool matched = false;
-    for (const option_name& candidate : valued_options) {
-      std::string value;
-      if (!reader.value(candidate.name, value)) continue;
-      if (!reader.error.empty()) return fail(reader.error);
-      std::string error =
-          set_option(line, candidate.option, std::string(candidate.name), value, wall_given);
-      if (!error.empty()) return fail(error);
-      matched = true;
-      break;
+    std::string error;
+    if (read_valued_option(reader, line, wall_given, error)) {
+      if (!error.empty()) return error;
+      continue;
     }
-    if (matched) continue;
     std::string argument = reader.next();
     if (argument.starts_with("-") && argument != "-") {
       std::string known = argument.substr(0, argument.find('='));
       if (known == "--keep" || known == "--stdio" || known == "--keep-lf")
-        return fail(known + " takes no value");
-      return fail("unknown option " + argument);
+        return known + " takes no value";
+      return "unknown option " + argument;
     } else if (!have_test_set) {
       options.test_set = argument;
       have_test_set = true;
     } else {
-      return fail("unexpected argument '" + argument +
-                  (alone ? "'" : "' (the program comes after --)"));
+      return "unexpected argument '" + argument +
+             (alone ? "'" : "' (the program comes after --)");
     }
   }
+  return "";
+}
+
+// Takes the program after "--" and checks what the operands must be
+// together: the usage error, or "".
+std::string read_operands(const option_reader& reader, run_settings& options, bool alone,
+                          bool have_test_set) {
   if (reader.has_program_separator()) {
-    if (alone) return fail("no program is given after --: the submissions are the programs");
+    if (alone) return "no program is given after --: the submissions are the programs";
     options.program = reader.program();
-    if (options.program.empty()) return fail("no program after --");
+    if (options.program.empty()) return "no program after --";
   }
-  if (!have_test_set) return fail(alone ? "no problem directory given" : "no test set given");
+  if (!have_test_set) return alone ? "no problem directory given" : "no test set given";
   if (options.answers && !options.program.empty())
-    return fail("give either --answers DIR or -- PROGRAM, not both");
+    return "give either --answers DIR or -- PROGRAM, not both";
   if (!alone && !options.answers && options.program.empty())
-    return fail("no program given: judge run TESTSET -- PROGRAM, or --answers DIR");
-  if (options.answers && options.stdio) return fail("--stdio is for a program, not --answers");
+    return "no program given: judge run TESTSET -- PROGRAM, or --answers DIR";
+  if (options.answers && options.stdio) return "--stdio is for a program, not --answers";
+  return "";
+}
+
+// The defaults that follow from the machine and from the other options.
+void fill_defaults(run_settings& options, bool wall_given) {
   if (options.jobs == 0) options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, most_jobs);
   if (!wall_given) options.wall_limit = 2 * options.time_limit + 1;
   if (options.checker.empty()) options.checker = default_checker_path();
+}
+
+// Judges the test set with the table on standard output as rows come in,
+// the listing's warnings on standard error before it.
+test_set_run judge_with_table(const run_settings& options) {
+  // Listed here too for the table's width and the warnings, which the
+  // judging itself leaves to its callers.
+  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
+  print_warnings(listing, "run");
+  std::vector<std::string> names;
+  for (const test_case& test : listing.tests) names.push_back(test.name);
+  table_output table(table_width(names));
+  test_set_run run = judge_test_set(
+      options, [&table](const test_report& row) { table.row(row); },
+      [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
+  table.finish();
+  return run;
+}
+
+// What the run says of how it was made, on standard error.
+void print_run_warnings(const test_set_run& run) {
+  for (const std::string& warning : run.warnings) std::cerr << warning << '\n';
+  for (const std::string& warning : layout_warnings(run.lint)) std::cerr << warning << '\n';
+  for (const std::filesystem::path& path : run.scratch_left) {
+    std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
+  }
+}
+
+// The summary line, the reports and where the scratch was kept, once the
+// run was made; the exit status.
+int finish_run(const test_set_run& run, const run_settings& options, run_reports& reports) {
+  std::cout << summary_line(run.reports);
+  if (!run.scratch_left.empty()) {
+    std::cout << "; " << run.scratch_left.size() << " scratch paths could not be removed";
+  }
+  std::cout << '\n' << std::flush;
+  bool reports_written = reports.write(options.test_set.string(), run.reports);
+  // A stopped run still reports what it judged, its other tests marked so.
+  if (run.stopped) {
+    std::cerr << "judge run: stopped\n";
+    return 130;
+  }
+  if (!run.kept_scratch.empty()) {
+    std::cerr << "judge run: scratch directories kept in " << run.kept_scratch.string() << '\n';
+  }
+  if (!reports_written) return 2;
+  bool all_accepted = std::all_of(run.reports.begin(), run.reports.end(),
+                                  [](const test_report& report) { return report.result == verdict::accepted; });
+  return all_accepted ? 0 : 1;
+}
+
+}  // namespace
+
+std::string_view run_help() { return help_text; }
+
+run_command_line parse_run_options(const std::vector<std::string>& arguments,
+                                   run_operands operands) {
+  const bool alone = operands == run_operands::directory_alone;
+  run_command_line line;
+  if (help_asked(arguments)) {
+    line.help = true;
+    return line;
+  }
+  line.settings.jobs = 0;  // none asked for, until the defaults
+  bool have_test_set = false, wall_given = false;
+  option_reader reader(arguments);
+  line.error = read_options(reader, line, alone, have_test_set, wall_given);
+  if (line.error.empty()) line.error = read_operands(reader, line.settings, alone, have_test_set);
+  if (line.error.empty()) fill_defaults(line.settings, wall_given);
   return line;
 }
 
@@ -444,46 +524,14 @@ int run_command(const std::vector<std::string>& arguments) {
     return 2;
   }
 
-  // Listed here too for the table's width and the warnings, which the
-  // judging itself leaves to its callers.
-  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
-  print_warnings(listing, "run");
-  std::vector<std::string> names;
-  for (const test_case& test : listing.tests) names.push_back(test.name);
-  table_output table(table_width(names));
-  test_set_run run = judge_test_set(
-      options, [&table](const test_report& row) { table.row(row); },
-      [&table](std::size_t done, std::size_t total) { table.progress(done, total); });
-  table.finish();
-  for (const std::string& warning : run.warnings) std::cerr << warning << '\n';
-  for (const std::string& warning : layout_warnings(run.lint)) std::cerr << warning << '\n';
-  for (const std::filesystem::path& path : run.scratch_left) {
-    std::cerr << "judge run: cannot remove the scratch directory " << path.string() << '\n';
-  }
+  test_set_run run = judge_with_table(options);
+  print_run_warnings(run);
   if (!run.error.empty()) {
     std::cerr << "judge run: " << run.error << '\n';
     reports.abandon();
     return 2;
   }
-
-  std::cout << summary_line(run.reports);
-  if (!run.scratch_left.empty()) {
-    std::cout << "; " << run.scratch_left.size() << " scratch paths could not be removed";
-  }
-  std::cout << '\n' << std::flush;
-  bool reports_written = reports.write(options.test_set.string(), run.reports);
-  // A stopped run still reports what it judged, its other tests marked so.
-  if (run.stopped) {
-    std::cerr << "judge run: stopped\n";
-    return 130;
-  }
-  if (!run.kept_scratch.empty()) {
-    std::cerr << "judge run: scratch directories kept in " << run.kept_scratch.string() << '\n';
-  }
-  if (!reports_written) return 2;
-  bool all_accepted = std::all_of(run.reports.begin(), run.reports.end(),
-                                  [](const test_report& report) { return report.result == verdict::accepted; });
-  return all_accepted ? 0 : 1;
+  return finish_run(run, options, reports);
 }
 
 }  // namespace judge

@@ -43,6 +43,103 @@ sandbox_config program_sandbox(const run_settings& options, const scratch_space&
   return config;
 }
 
+// The tests of options.test_set, once the checker and the answer directory
+// are known to be there: the reason the run cannot be made, or "".
+std::string list_tests(const run_settings& options, std::vector<test_case>& tests) {
+  // Each test's files are looked at when the test reads them, once.
+  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
+  if (!listing.error.empty()) return "test set " + listing.error;
+  tests = std::move(listing.tests);
+  if (tests.empty())
+    return "test set " + options.test_set.string() + " holds no tests (<name>.in with <name>.ans)";
+  found_program checker = find_program(options.checker.string());
+  if (checker.path.empty())
+    return "checker " + options.checker.string() + ": " + checker.error +
+           " (give its path with --checker)";
+  if (options.answers && !std::filesystem::is_directory(*options.answers))
+    return "answer directory " + options.answers->string() + ": no such directory";
+  return "";
+}
+
+// What every test of the run shares, but the sandbox, which choose_sandbox
+// adds.
+test_settings shared_settings(const run_settings& options) {
+  test_settings settings;
+  settings.program = options.program;
+  settings.answers = options.answers;
+  settings.checker = options.checker;
+  settings.limits.wall = seconds_limit(options.wall_limit);
+  settings.limits.cpu = seconds_limit(options.time_limit);
+  if (options.memory_limit > 0) settings.limits.memory_bytes = options.memory_limit;
+  settings.limits.file_bytes = options.output_limit;
+  settings.stdio = options.stdio;
+  settings.ends = options.ends;
+  return settings;
+}
+
+// Judges one test from the bytes of its files, whose layout faults go to
+// lint; its report says what a stop or those faults mean for its verdict.
+test_report judge_listed_test(const test_case& test, const test_settings& settings,
+                              test_directories& directories, std::vector<file_lint>& lint) {
+  test_files files = read_test_files(test);
+  lint = lint_test(test, files);
+  test_report report = judge_test(test, files, settings, directories);
+  // A verdict on faulty judges' data is theirs to answer for as much as
+  // the program's: the row says so.
+  if (report.result != verdict::accepted && report.result != verdict::judge_error &&
+      !lint.empty())
+    report.message +=
+        " (but the judges' files have layout faults: " + describe(lint[0].faults[0]) + ")";
+  // A program or a checker that judge itself ended on a stop has no
+  // verdict of its own.
+  if (stop_requested() &&
+      (report.result == verdict::runtime_error || report.result == verdict::time_limit ||
+       report.result == verdict::memory_limit || report.result == verdict::judge_error))
+    mark_not_judged(report);
+  return report;
+}
+
+// The tests judged by jobs workers at once, each taking the next test not
+// yet taken until none is left or a stop is asked for; the reports of the
+// tests a stop kept from running are marked so, and their files' faults go
+// to lint in test order.
+std::vector<test_report> judge_tests(
+    const std::vector<test_case>& tests, const test_settings& settings, unsigned jobs,
+    scratch_space& scratch, test_set_lint& lint,
+    const std::function<void(const test_report&)>& on_row,
+    const std::function<void(std::size_t, std::size_t)>& on_progress) {
+  ordered_rows rows(tests.size(), on_row);
+  std::vector<std::vector<file_lint>> lints(tests.size());
+  if (on_progress) on_progress(0, tests.size());
+  std::atomic<std::size_t> next{0}, done{0};
+  std::vector<char> judged(tests.size(), false);  // each written by its one worker
+  auto work = [&] {
+    test_directories directories(scratch, !settings.program.empty());
+    for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
+      test_report report = judge_listed_test(tests[i], settings, directories, lints[i]);
+      std::size_t now_done = done.fetch_add(1) + 1;
+      if (on_progress) on_progress(now_done, tests.size());
+      judged[i] = true;
+      rows.done(i, std::move(report));
+    }
+  };
+  std::vector<std::thread> workers;
+  std::size_t worker_count = std::min<std::size_t>(jobs, tests.size());
+  for (std::size_t i = 1; i < worker_count; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  std::vector<test_report> reports = rows.take();
+  // The tests a stop kept from running.
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    if (judged[i]) continue;
+    reports[i].number = tests[i].number;
+    reports[i].name = tests[i].name;
+    mark_not_judged(reports[i]);
+  }
+  for (std::vector<file_lint>& test_lint : lints) add_test_lint(lint, std::move(test_lint));
+  return reports;
+}
+
 }  // namespace
 
 std::string choose_sandbox(const run_settings& options, const scratch_space& scratch,
@@ -71,27 +168,9 @@ test_set_run judge_test_set(const run_settings& options,
                             const std::function<void(const test_report&)>& on_row,
                             const std::function<void(std::size_t, std::size_t)>& on_progress) {
   test_set_run result;
-  // Each test's files are looked at when the test reads them, once.
-  test_set_listing listing = list_test_set(options.test_set, file_faults::left_to_reader);
-  if (!listing.error.empty()) {
-    result.error = "test set " + listing.error;
-    return result;
-  }
-  const std::vector<test_case>& tests = listing.tests;
-  if (tests.empty()) {
-    result.error = "test set " + options.test_set.string() + " holds no tests (<name>.in with <name>.ans)";
-    return result;
-  }
-  found_program checker = find_program(options.checker.string());
-  if (checker.path.empty()) {
-    result.error = "checker " + options.checker.string() + ": " + checker.error +
-                   " (give its path with --checker)";
-    return result;
-  }
-  if (options.answers && !std::filesystem::is_directory(*options.answers)) {
-    result.error = "answer directory " + options.answers->string() + ": no such directory";
-    return result;
-  }
+  std::vector<test_case> tests;
+  result.error = list_tests(options, tests);
+  if (!result.error.empty()) return result;
 
   scratch_space scratch;
   if (!scratch.error().empty()) {
@@ -100,66 +179,14 @@ test_set_run judge_test_set(const run_settings& options,
   }
   if (options.keep) scratch.keep();
 
-  test_settings settings;
-  settings.program = options.program;
-  settings.answers = options.answers;
-  settings.checker = options.checker;
-  settings.limits.wall = seconds_limit(options.wall_limit);
-  settings.limits.cpu = seconds_limit(options.time_limit);
-  if (options.memory_limit > 0) settings.limits.memory_bytes = options.memory_limit;
-  settings.limits.file_bytes = options.output_limit;
-  settings.stdio = options.stdio;
-  settings.ends = options.ends;
+  test_settings settings = shared_settings(options);
   result.error = choose_sandbox(options, scratch, settings, result.warnings);
   if (!result.error.empty()) return result;
   std::string jobs_note;
   unsigned jobs = fit_jobs(options.jobs, options.memory_limit, jobs_note);
   if (!jobs_note.empty()) result.warnings.push_back("judge run: " + jobs_note);
 
-  ordered_rows rows(tests.size(), on_row);
-  std::vector<std::vector<file_lint>> lints(tests.size());
-  if (on_progress) on_progress(0, tests.size());
-  std::atomic<std::size_t> next{0}, done{0};
-  std::vector<char> judged(tests.size(), false);  // each written by its one worker
-  auto work = [&] {
-    test_directories directories(scratch, !options.program.empty());
-    for (std::size_t i; !stop_requested() && (i = next.fetch_add(1)) < tests.size();) {
-      test_files files = read_test_files(tests[i]);
-      lints[i] = lint_test(tests[i], files);
-      test_report report = judge_test(tests[i], files, settings, directories);
-      // A verdict on faulty judges' data is theirs to answer for as much as
-      // the program's: the row says so.
-      if (report.result != verdict::accepted && report.result != verdict::judge_error &&
-          !lints[i].empty())
-        report.message += " (but the judges' files have layout faults: " +
-                          describe(lints[i][0].faults[0]) + ")";
-      // A program or a checker that judge itself ended on a stop has no
-      // verdict of its own.
-      if (stop_requested() && (report.result == verdict::runtime_error ||
-                               report.result == verdict::time_limit ||
-                               report.result == verdict::memory_limit ||
-                               report.result == verdict::judge_error))
-        mark_not_judged(report);
-      std::size_t now_done = done.fetch_add(1) + 1;
-      if (on_progress) on_progress(now_done, tests.size());
-      judged[i] = true;
-      rows.done(i, std::move(report));
-    }
-  };
-  std::vector<std::thread> workers;
-  std::size_t worker_count = std::min<std::size_t>(jobs, tests.size());
-  for (std::size_t i = 1; i < worker_count; ++i) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
-  result.reports = rows.take();
-  // The tests a stop kept from running.
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    if (judged[i]) continue;
-    result.reports[i].number = tests[i].number;
-    result.reports[i].name = tests[i].name;
-    mark_not_judged(result.reports[i]);
-  }
-  for (std::vector<file_lint>& test_lint : lints) add_test_lint(result.lint, std::move(test_lint));
+  result.reports = judge_tests(tests, settings, jobs, scratch, result.lint, on_row, on_progress);
   result.stopped = stop_requested();
   if (options.keep && !result.stopped) {
     result.kept_scratch = scratch.path();
