@@ -23,12 +23,12 @@
 #include "lint.h"
 #include "process.h"
 #include "reference.h"
-#include "run.h"
+#include "run_command.h"
 #include "sandbox.h"
 #include "scratch.h"
 #include "strength.h"
 #include "stress.h"
-#include "verify.h"
+#include "verify_command.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "printable.h"
 #include "program_paths.h"
 #include "run.h"
+#include "run_command.h"
 #include "stress.h"
 #include "test_set.h"
 
@@ -72,8 +73,8 @@ struct column {
 
 // Judges program on every test of test_set; the error says why it could not be.
 std::string judge_on(const fs::path& test_set, const std::vector<std::string>& program,
-                     const run_options& base, std::vector<test_report>& reports) {
-  run_options options = base;
+                     const run_settings& base, std::vector<test_report>& reports) {
+  run_settings options = base;
   options.test_set = test_set;
   options.program = program;
   test_set_run run = judge_test_set(options, [](const test_report&) {});
@@ -196,7 +197,7 @@ struct fill_plan {
 // left.
 std::optional<int> fill_survivors(const std::vector<column>& columns,
                                   const std::vector<const column*>& survivors,
-                                  const run_options& base, const fill_plan& plan,
+                                  const run_settings& base, const fill_plan& plan,
                                   std::vector<const column*>& left) {
   const fs::path& fill = plan.fill;
   for (const column* each : survivors) {
@@ -249,7 +250,7 @@ std::optional<int> fill_survivors(const std::vector<column>& columns,
 // Judges every column again on the fill folder and names the mutants that
 // neither folder rejects; the exit status.
 int report_fill(std::vector<column>& columns, const std::vector<const column*>& survivors,
-                const run_options& base, const fill_plan& plan) {
+                const run_settings& base, const fill_plan& plan) {
   const fs::path& fill = plan.fill;
   for (column& each : columns) {
     std::string error = judge_on(fill, each.program, base, each.reports);
@@ -271,9 +272,17 @@ int report_fill(std::vector<column>& columns, const std::vector<const column*>& 
   return still.empty() ? 0 : 1;
 }
 
-}  // namespace
+// What the command line asks for: the plan (its fill empty without --fill)
+// and how each program runs.
+struct strength_command_line {
+  fill_plan plan;
+  run_settings base;
+};
 
-int strength_command(const std::vector<std::string>& arguments) {
+// Reads the command line into line; the exit status when the command ends
+// here (its help, a usage error), else nothing.
+std::optional<int> parse_strength(const std::vector<std::string>& arguments,
+                                  strength_command_line& line) {
   option_reader reader(arguments);
   std::string fill_text, seconds_text = "10", seed_text = "1", jobs_text, solver_text, checker_text;
   std::vector<std::string> positional;
@@ -307,15 +316,21 @@ int strength_command(const std::vector<std::string>& arguments) {
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   run_command_line parsed = parse_run_options(run_arguments);
   if (!parsed.error.empty()) return usage_error(parsed.error);
-  const run_options& base = parsed.options;
+  line.base = parsed.settings;
   fs::path test_set = positional.front();
   {
     std::error_code failure;
     if (fs::is_directory(test_set / "data" / "secret", failure)) test_set /= "data/secret";
   }
   fs::path solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
+  line.plan = {test_set, fill_text, solver, *seconds, *seed};
+  return std::nullopt;
+}
 
-  std::vector<column> columns;
+// Judges every mutant and then the solver on the test set, a column each;
+// the exit status when one cannot be judged, else nothing.
+std::optional<int> judge_columns(std::vector<column>& columns, const fs::path& test_set,
+                                 const fs::path& solver, const run_settings& base) {
   int index = 0;
   for (const mutant& wrong : mutants()) {
     columns.push_back({"M" + std::to_string(++index), &wrong, as_answer_program(mutant_path(wrong)), {}});
@@ -328,11 +343,24 @@ int strength_command(const std::vector<std::string>& arguments) {
       return error == "stopped" ? 130 : 2;
     }
   }
-  std::vector<const column*> survivors = report_strength(columns, test_set);
-  bool rejectable = !rejectable_names(survivors).empty();
-  if (fill_text.empty()) return rejectable ? 1 : 0;
+  return std::nullopt;
+}
 
-  fill_plan plan{test_set, fill_text, solver, *seconds, *seed};
+}  // namespace
+
+int strength_command(const std::vector<std::string>& arguments) {
+  strength_command_line line;
+  if (std::optional<int> status = parse_strength(arguments, line)) return *status;
+  const fill_plan& plan = line.plan;
+  const run_settings& base = line.base;
+
+  std::vector<column> columns;
+  if (std::optional<int> status = judge_columns(columns, plan.test_set, plan.solver, base))
+    return *status;
+  std::vector<const column*> survivors = report_strength(columns, plan.test_set);
+  bool rejectable = !rejectable_names(survivors).empty();
+  if (plan.fill.empty()) return rejectable ? 1 : 0;
+
   std::vector<const column*> left;
   if (std::optional<int> status = fill_survivors(columns, survivors, base, plan, left)) return *status;
   std::error_code failure;

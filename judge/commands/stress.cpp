@@ -17,7 +17,7 @@
 #include "process.h"
 #include "program_paths.h"
 #include "run.h"
-#include "run_options.h"
+#include "run_command.h"
 #include "scratch.h"
 #include "shrinker.h"
 #include "test_maker.h"
@@ -208,6 +208,45 @@ class stress_run {
   std::atomic<int> judged_{0};
 };
 
+// Why the program, the solver or the checker cannot be started, or "".
+std::string find_programs(const stress_options& options) {
+  found_program program = find_program(options.program[0]);
+  if (program.path.empty()) return "cannot start " + options.program[0] + ": " + program.error;
+  for (const fs::path& needed : {options.solver, options.checker}) {
+    found_program found = find_program(needed.string());
+    if (found.path.empty()) return needed.string() + ": " + found.error;
+  }
+  return "";
+}
+
+// The sandbox of the program's runs, chosen as judge run chooses it; the
+// warnings go to standard error. The error, or "".
+std::string choose_stress_sandbox(const stress_options& options, const scratch_space& scratch,
+                                  stress_run& run) {
+  run_settings as_run;
+  as_run.test_set = options.test_set;
+  as_run.program = options.program;
+  as_run.checker = options.checker;
+  as_run.sandbox = options.sandbox;
+  as_run.process_limit = options.process_limit;
+  std::vector<std::string> warnings;
+  std::string error = choose_sandbox(as_run, scratch, run.settings(), warnings);
+  for (const std::string& warning : warnings) std::cerr << warning << '\n';
+  return error;
+}
+
+// Writes the shrunk failing test into --out as a test of its own.
+void write_failure(const stress_options& options, stress_failure& failure) {
+  std::string name = stress_test_name(options.seed, failure.attempt);
+  std::error_code error;
+  fs::create_directories(*options.out, error);
+  bool unchanged = false;
+  failure.write_error =
+      error ? "cannot make " + options.out->string() + ": " + error.message()
+            : write_test(*options.out, name, failure.input, failure.reference, unchanged);
+  if (failure.write_error.empty()) failure.written = (*options.out / (name + ".in")).string();
+}
+
 }  // namespace
 
 std::string stress_test_name(std::uint64_t seed, int attempt) {
@@ -226,34 +265,15 @@ stress_outcome run_stress(const stress_options& options) {
     outcome.error = "test set " + describe(listing.error());
     return outcome;
   }
-  found_program program = find_program(options.program[0]);
-  if (program.path.empty()) {
-    outcome.error = "cannot start " + options.program[0] + ": " + program.error;
-    return outcome;
-  }
-  for (const fs::path& needed : {options.solver, options.checker}) {
-    found_program found = find_program(needed.string());
-    if (found.path.empty()) {
-      outcome.error = needed.string() + ": " + found.error;
-      return outcome;
-    }
-  }
+  outcome.error = find_programs(options);
+  if (!outcome.error.empty()) return outcome;
   scratch_space scratch;
   if (!scratch.error().empty()) {
     outcome.error = scratch.error();
     return outcome;
   }
   stress_run run(options, scratch, listing->tests);
-  // The program runs in a sandbox, chosen as judge run chooses it.
-  run_options as_run;
-  as_run.test_set = options.test_set;
-  as_run.program = options.program;
-  as_run.checker = options.checker;
-  as_run.sandbox = options.sandbox;
-  as_run.process_limit = options.process_limit;
-  std::vector<std::string> warnings;
-  outcome.error = choose_sandbox(as_run, scratch, run.settings(), warnings);
-  for (const std::string& warning : warnings) std::cerr << warning << '\n';
+  outcome.error = choose_stress_sandbox(options, scratch, run);
   if (!outcome.error.empty()) return outcome;
   auto budget = std::chrono::duration_cast<clock_type::duration>(
       std::chrono::duration<double>(options.seconds));
@@ -265,17 +285,7 @@ stress_outcome run_stress(const stress_options& options) {
     outcome.failure = run.shrink(found->first, std::move(found->second), clock_type::now() + budget);
   }
   outcome.stopped = stop_requested();
-  if (outcome.failure && options.out && !outcome.stopped) {
-    stress_failure& failure = *outcome.failure;
-    std::string name = stress_test_name(options.seed, failure.attempt);
-    std::error_code error;
-    fs::create_directories(*options.out, error);
-    bool unchanged = false;
-    failure.write_error =
-        error ? "cannot make " + options.out->string() + ": " + error.message()
-              : write_test(*options.out, name, failure.input, failure.reference, unchanged);
-    if (failure.write_error.empty()) failure.written = (*options.out / (name + ".in")).string();
-  }
+  if (outcome.failure && options.out && !outcome.stopped) write_failure(options, *outcome.failure);
   scratch.remove();
   return outcome;
 }
@@ -398,10 +408,10 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   run_command_line limits = parse_run_options(run_arguments);
   if (!limits.error.empty()) return usage_error(limits.error);
-  options.time_limit = limits.options.time_limit;
-  options.jobs = limits.options.jobs;
-  options.sandbox = limits.options.sandbox;
-  options.process_limit = limits.options.process_limit;
+  options.time_limit = limits.settings.time_limit;
+  options.jobs = limits.settings.jobs;
+  options.sandbox = limits.settings.sandbox;
+  options.process_limit = limits.settings.process_limit;
   options.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   options.checker = checker_text.empty() ? default_checker_path() : fs::path(checker_text);
 

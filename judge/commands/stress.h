@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "report.h"
-#include "run_options.h"
+#include "run_settings.h"
 #include "roster_problem.h"
 
 namespace judge {
@@ -48,7 +48,7 @@ struct stress_options {
   unsigned jobs = 1;
   std::filesystem::path solver;
   std::filesystem::path checker;
-  // The sandbox of the program's runs, as judge run has it (run_options.h).
+  // The sandbox of the program's runs, as judge run has it (run_settings.h).
   sandbox_mode sandbox = sandbox_mode::automatic;
   unsigned process_limit = 64;
 };

@@ -13,7 +13,7 @@
 
 #include "checker_run.h"
 #include "name_lookup.h"
-#include "run_options.h"
+#include "units.h"
 
 namespace judge {
 namespace {
@@ -186,45 +186,37 @@ void write_kept_file(int directory, const char* name, const std::string& bytes) 
   if (out.get() >= 0) write_all(out.get(), bytes);
 }
 
-// Runs the program of settings for test in its directory; the report of how
-// it ran, and its answer's path in files unless it failed.
-std::optional<test_report> run_program(const test_case& test, const test_files& files,
-                                       const test_settings& settings,
-                                       test_directories& directories, checker_inputs& inputs,
-                                       test_report& report) {
-  sandbox* box = settings.sandbox ? directories.worker_sandbox(*settings.sandbox) : nullptr;
-  if (settings.sandbox && box == nullptr) {
-    report.message = "no sandbox: " + directories.sandbox_error();
-    return report;
+// Where the program runs: its directory, or its sandbox's box.
+struct program_place {
+  sandbox* box = nullptr;  // none: the program runs as process.h alone runs it
+  int directory = -1;
+  std::filesystem::path path;
+  std::string error;  // why there is no place for it; empty when there is
+};
+
+// Makes the program's directory for test, the problem input placed in it.
+program_place place_program(const test_case& test, const test_files& files,
+                            const test_settings& settings, test_directories& directories) {
+  program_place place;
+  place.box = settings.sandbox ? directories.worker_sandbox(*settings.sandbox) : nullptr;
+  if (settings.sandbox && place.box == nullptr) {
+    place.error = "no sandbox: " + directories.sandbox_error();
+    return place;
   }
-  std::string error = directories.prepare_program_directory(test.number);
+  place.error = directories.prepare_program_directory(test.number);
   // In a sandbox the program's directory is its box.
-  int program_directory = box != nullptr ? box->box_descriptor() : directories.program_descriptor();
-  const std::filesystem::path& program_path =
-      box != nullptr ? box->box_path() : directories.program_path();
-  if (error.empty()) error = place_problem_input(*files.problem_input, program_directory);
-  if (!error.empty()) {
-    report.message = error;
-    return report;
-  }
-  process_streams streams;
-  descriptor input(settings.stdio ? openat(program_directory, "korlane.in", O_RDONLY | O_CLOEXEC)
-                                  : -1);
-  descriptor output(settings.stdio ? open_output_file(directories.worker_descriptor()) : -1);
-  if (settings.stdio && (input.get() < 0 || output.get() < 0)) {
-    report.message =
-        std::string("cannot make the program's standard streams: ") + std::strerror(errno);
-    return report;
-  }
-  streams.input = input.get();
-  streams.output = output.get();
-  streams.box = box;
+  place.directory =
+      place.box != nullptr ? place.box->box_descriptor() : directories.program_descriptor();
+  place.path = place.box != nullptr ? place.box->box_path() : directories.program_path();
+  if (place.error.empty())
+    place.error = place_problem_input(*files.problem_input, place.directory);
+  return place;
+}
 
-  process_result run = run_process(
-      settings.program, box != nullptr ? program_path : path_of(program_directory, program_path),
-      settings.limits, streams);
-  directories.program_gone();
-
+// What the run tells of the program, into report; with a kept scratch
+// space its standard output and standard error beside its directory too.
+void record_run(const process_result& run, const test_settings& settings,
+                test_directories& directories, test_report& report) {
   report.program_ran = run.ending != process_ending::failed_to_start;
   report.cpu_seconds = run.cpu_seconds;
   report.wall_seconds = run.wall_seconds;
@@ -238,29 +230,58 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
       write_kept_file(directories.worker_descriptor(), "stdout", run.standard_output);
     write_kept_file(directories.worker_descriptor(), "stderr", run.standard_error);
   }
-  if (std::optional<test_report> failed = program_failure(run, settings)) {
-    failed->number = report.number;
-    failed->name = report.name;
-    failed->program_ran = report.program_ran;
-    failed->cpu_seconds = report.cpu_seconds;
-    failed->wall_seconds = report.wall_seconds;
-    failed->memory_bytes = report.memory_bytes;
-    failed->sandboxed = report.sandboxed;
-    failed->memory_counted_by = report.memory_counted_by;
-    failed->standard_error = report.standard_error;
-    failed->standard_error_end = report.standard_error_end;
-    return failed;
-  }
+}
+
+// Takes the program's answer into inputs, now that it is gone: its standard
+// output with stdio, else korlane.out when it wrote one. The error, or "".
+std::string take_answer(const program_place& place, int output, const test_settings& settings,
+                        test_directories& directories, checker_inputs& inputs) {
   if (settings.stdio) {
-    if (!name_output_file(output.get(), directories.worker_descriptor(), "stdout")) {
-      report.message =
-          std::string("cannot keep the program's standard output: ") + std::strerror(errno);
-      return report;
-    }
+    if (!name_output_file(output, directories.worker_descriptor(), "stdout"))
+      return std::string("cannot keep the program's standard output: ") + std::strerror(errno);
     inputs.answer = directories.worker_path() / "stdout";
-  } else if (std::optional<std::string> answer = find_answer(program_directory)) {
-    inputs.answer = path_of(program_directory, program_path) / *answer;
+  } else if (std::optional<std::string> answer = find_answer(place.directory)) {
+    inputs.answer = path_of(place.directory, place.path) / *answer;
   }
+  return "";
+}
+
+// Runs the program of settings for test in its directory; the report of how
+// it ran, and its answer's path in files unless it failed.
+std::optional<test_report> run_program(const test_case& test, const test_files& files,
+                                       const test_settings& settings,
+                                       test_directories& directories, checker_inputs& inputs,
+                                       test_report& report) {
+  program_place place = place_program(test, files, settings, directories);
+  if (!place.error.empty()) {
+    report.message = place.error;
+    return report;
+  }
+  process_streams streams;
+  descriptor input(settings.stdio ? openat(place.directory, "korlane.in", O_RDONLY | O_CLOEXEC)
+                                  : -1);
+  descriptor output(settings.stdio ? open_output_file(directories.worker_descriptor()) : -1);
+  if (settings.stdio && (input.get() < 0 || output.get() < 0)) {
+    report.message =
+        std::string("cannot make the program's standard streams: ") + std::strerror(errno);
+    return report;
+  }
+  streams.input = input.get();
+  streams.output = output.get();
+  streams.box = place.box;
+
+  process_result run = run_process(
+      settings.program, place.box != nullptr ? place.path : path_of(place.directory, place.path),
+      settings.limits, streams);
+  directories.program_gone();
+  record_run(run, settings, directories, report);
+  if (std::optional<test_report> failed = program_failure(run, settings)) {
+    report.result = failed->result;
+    report.message = failed->message;
+    return report;
+  }
+  report.message = take_answer(place, output.get(), settings, directories, inputs);
+  if (!report.message.empty()) return report;
   return std::nullopt;
 }
 

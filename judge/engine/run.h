@@ -1,14 +1,12 @@
-// `judge run`: judges a program under test, or answers already written, over
-// a test set (layout in test_set.h) with the real checker.
-//
-//   judge run TESTSET [options] -- PROGRAM [ARGUMENTS...]
-//   judge run TESTSET [options] --answers DIR
+// A run of a test set as `judge run` makes it (run_command.h): a program
+// under test, or answers already written, judged over a test set (layout in
+// test_set.h) with the real checker.
 //
 // Each test is judged by judge_test (judge_test.h) in empty directories of
 // the run's scratch space (scratch_tests.h). The program runs in a directory
 // that holds the problem input as "korlane.in" and, linked to it,
 // "KORLANE.IN"; it must write its answer there as "korlane.out" (the name is
-// matched without regard to letter case). With --stdio it gets the problem
+// matched without regard to letter case). With stdio it gets the problem
 // input on standard input instead and its standard output is the answer.
 // The checker then runs in a directory of its own, made once the program is
 // gone, so nothing the program left can reach it. Each test's files are read
@@ -25,11 +23,6 @@
 // and the program is not run for it. A test that is not AC, and not JE, and
 // whose files have layout faults (lint.h) says so in its message, naming the
 // first.
-//
-// Exit status: 0 when every test is AC, 1 when one is not, 2 when the run
-// could not be made at all (bad options, no test set, no tests, no checker,
-// a report file that cannot be written), 130 when it was stopped by SIGINT,
-// SIGTERM or SIGHUP.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +34,7 @@
 #include "judge_test.h"
 #include "lint.h"
 #include "report.h"
-#include "run_options.h"
+#include "run_settings.h"
 #include "scratch.h"
 
 namespace judge {
@@ -71,7 +64,7 @@ struct test_set_run {
 // Signals are the caller's: install a handler that calls request_stop()
 // (process.h) for a run that can be stopped.
 test_set_run judge_test_set(
-    const run_options& options, const std::function<void(const test_report&)>& on_row,
+    const run_settings& options, const std::function<void(const test_report&)>& on_row,
     const std::function<void(std::size_t done, std::size_t total)>& on_progress = {});
 
 // Sets settings.sandbox for the programs of options (sandbox.h), as
@@ -79,10 +72,7 @@ test_set_run judge_test_set(
 // a warning when it cannot (auto) or has no cgroup. The error, with
 // --sandbox on and no sandbox; empty otherwise. For every command that runs
 // programs through judge_test.
-std::string choose_sandbox(const run_options& options, const scratch_space& scratch,
+std::string choose_sandbox(const run_settings& options, const scratch_space& scratch,
                            test_settings& settings, std::vector<std::string>& warnings);
-
-// `judge run` with the arguments after "run"; returns the exit status.
-int run_command(const std::vector<std::string>& arguments);
 
 }  // namespace judge

@@ -84,6 +84,51 @@ std::string_view checker_name(std::string_view name) { return name.substr(0, che
 
 namespace {
 
+// The roster of the problem input, each salary as the checker keeps it:
+// why the input has none in its layout, or "".
+std::string read_roster(std::string_view problem_input, std::vector<roster_entry>& roster) {
+  std::vector<std::string_view> input = crlf_lines(problem_input);
+  std::optional<std::int32_t> size =
+      input.size() >= 2 ? dos::parse_number_token(first_token(input[1])) : std::nullopt;
+  if (!size || *size < 0 || input.size() < static_cast<std::size_t>(*size) + 2)
+    return "the problem input has no roster in its layout (see judge lint)";
+  for (std::int32_t i = 0; i < *size; ++i) {
+    std::string_view line = input[static_cast<std::size_t>(i) + 2];
+    std::size_t space = line.find(' ');
+    std::optional<std::int32_t> salary =
+        space == std::string_view::npos ? std::nullopt
+                                        : dos::parse_number_token(first_token(line.substr(space)));
+    if (!salary) return "roster line " + std::to_string(i + 1) + " has no salary (see judge lint)";
+    roster.push_back({line.substr(0, space), static_cast<std::int16_t>(*salary)});
+  }
+  return "";
+}
+
+// The roster entries the checker takes name for: the first, and how many.
+struct name_match {
+  const roster_entry* first = nullptr;
+  int count = 0;
+};
+
+name_match match_name(const std::vector<roster_entry>& roster, std::string_view name) {
+  name_match match;
+  for (const roster_entry& entry : roster) {
+    if (checker_name(entry.name) != checker_name(name)) continue;
+    if (++match.count == 1) match.first = &entry;
+  }
+  return match;
+}
+
+// Why the listed name at place, which matches matches roster entries, can
+// be in no reference.
+std::string unmatched_name_error(std::size_t place, std::string_view name, int matches) {
+  return "listed name " + std::to_string(place) + ", \"" + std::string(name) + "\", " +
+         (matches == 0 ? "is no roster name"
+                       : "matches " + std::to_string(matches) + " roster entries in its first " +
+                             std::to_string(checker_name_bytes) +
+                             " bytes, as the checker compares names");
+}
+
 // The solver's listing in the checker's layout. exact: refuse a name that is
 // not exactly one roster entry's and salaries that do not sum to the total,
 // as a reference must; otherwise each name takes the salary of the first
@@ -91,26 +136,9 @@ namespace {
 made_reference listing_in_answer_layout(std::string_view problem_input,
                                         std::string_view solver_output, bool exact) {
   made_reference made;
-  std::vector<std::string_view> input = crlf_lines(problem_input);
-  std::optional<std::int32_t> size =
-      input.size() >= 2 ? dos::parse_number_token(first_token(input[1])) : std::nullopt;
-  if (!size || *size < 0 || input.size() < static_cast<std::size_t>(*size) + 2) {
-    made.error = "the problem input has no roster in its layout (see judge lint)";
-    return made;
-  }
   std::vector<roster_entry> roster;
-  for (std::int32_t i = 0; i < *size; ++i) {
-    std::string_view line = input[static_cast<std::size_t>(i) + 2];
-    std::size_t space = line.find(' ');
-    std::optional<std::int32_t> salary =
-        space == std::string_view::npos ? std::nullopt
-                                        : dos::parse_number_token(first_token(line.substr(space)));
-    if (!salary) {
-      made.error = "roster line " + std::to_string(i + 1) + " has no salary (see judge lint)";
-      return made;
-    }
-    roster.push_back({line.substr(0, space), static_cast<std::int16_t>(*salary)});
-  }
+  made.error = read_roster(problem_input, roster);
+  if (!made.error.empty()) return made;
 
   std::vector<std::string_view> output = crlf_lines(solver_output);
   std::optional<std::int32_t> total =
@@ -124,27 +152,18 @@ made_reference listing_in_answer_layout(std::string_view problem_input,
   std::int16_t sum = 0;
   for (std::size_t i = 1; i + 1 < output.size(); ++i) {
     std::string_view name = output[i];
-    const roster_entry* match = nullptr;
-    int matches = 0;
-    for (const roster_entry& entry : roster) {
-      if (checker_name(entry.name) != checker_name(name)) continue;
-      if (++matches == 1) match = &entry;
-    }
-    if (matches != 1 && !exact) {
-      listed += std::string(name) + " " + std::to_string(match ? match->salary : 0) + "\r\n";
+    name_match match = match_name(roster, name);
+    if (match.count != 1 && !exact) {
+      std::int16_t salary = match.first ? match.first->salary : std::int16_t{0};
+      listed += std::string(name) + " " + std::to_string(salary) + "\r\n";
       continue;
     }
-    if (matches != 1) {
-      made.error = "listed name " + std::to_string(i) + ", \"" + std::string(name) + "\", " +
-                   (matches == 0 ? "is no roster name"
-                                 : "matches " + std::to_string(matches) +
-                                       " roster entries in its first " +
-                                       std::to_string(checker_name_bytes) +
-                                       " bytes, as the checker compares names");
+    if (match.count != 1) {
+      made.error = unmatched_name_error(i, name, match.count);
       return made;
     }
-    sum = static_cast<std::int16_t>(sum + match->salary);
-    listed += std::string(name) + " " + std::to_string(match->salary) + "\r\n";
+    sum = static_cast<std::int16_t>(sum + match.first->salary);
+    listed += std::string(name) + " " + std::to_string(match.first->salary) + "\r\n";
   }
   if (exact && sum != static_cast<std::int16_t>(*total)) {
     made.error = "the listed salaries sum to " + std::to_string(sum) + ", the solver's total is " +

@@ -91,6 +91,70 @@ bool matches_whole(std::string_view pattern, std::string_view text) {
          matches_whole(pattern.substr(1), text.substr(1));
 }
 
+// use_for_time_limit into rule: the error, without the file's name, or "".
+std::string read_time_limit_use(const yaml_node& setting, expectation& rule) {
+  const std::string& text = setting.scalar;
+  if (setting.type != yaml_node::kind::scalar ||
+      (text != "false" && text != "lower" && text != "upper" && text != "true"))
+    return "line " + std::to_string(setting.line) +
+           ": use_for_time_limit takes false, lower or upper";
+  if (text != "true")
+    rule.use = text == "false" ? time_limit_use::none
+               : text == "lower" ? time_limit_use::lower
+                                 : time_limit_use::upper;
+  return "";
+}
+
+// The expectation of pattern in file, read from value into rule; a key that
+// is not checked is a warning. The error, without the file's name, or "".
+std::string read_rule(const std::string& pattern, const yaml_node& value,
+                      const std::filesystem::path& file, expectation& rule,
+                      std::vector<std::string>& warnings) {
+  static const std::vector<std::string_view> unchecked_keys = {
+      "language", "entrypoint", "authors", "model_solution", "message", "score"};
+  if (value.type != yaml_node::kind::mapping)
+    return "line " + std::to_string(value.line) + ": the expectation of \"" + pattern +
+           "\" is not a mapping";
+  rule.pattern = pattern;
+  rule.line = value.line;
+  bool required_given = false;
+  for (const auto& [key, setting] : value.entries) {
+    std::string error;
+    if (key == "permitted" || key == "required") {
+      std::optional<unsigned> verdicts = read_verdicts(setting, error);
+      if (!verdicts) return error;
+      (key == "permitted" ? rule.permitted : rule.required) = *verdicts;
+      required_given = required_given || key == "required";
+    } else if (key == "use_for_time_limit") {
+      error = read_time_limit_use(setting, rule);
+      if (!error.empty()) return error;
+    } else if (std::find(unchecked_keys.begin(), unchecked_keys.end(), key) !=
+               unchecked_keys.end()) {
+      warnings.push_back(file.string() + ": line " + std::to_string(setting.line) + ": \"" + key +
+                         "\" of \"" + pattern + "\" is not checked");
+    } else {
+      warnings.push_back(file.string() + ": line " + std::to_string(setting.line) +
+                         ": the expectations of \"" + pattern + "\" for the tests \"" + key +
+                         "\" are not checked, only those for all tests");
+    }
+  }
+  // Without a required set, the permitted one is required: always met.
+  if (!required_given) rule.required = rule.permitted;
+  return "";
+}
+
+// Adds rule to table, in place of the default rule of its pattern if any.
+void add_rule(expectation_table& table, const expectation& rule) {
+  auto replaced = std::find_if(table.rules.begin(), table.rules.end(), [&](const expectation& e) {
+    return e.line == 0 && e.pattern == rule.pattern;
+  });
+  if (replaced != table.rules.end()) {
+    *replaced = rule;
+  } else {
+    table.rules.push_back(rule);
+  }
+}
+
 }  // namespace
 
 std::optional<package_verdict> package_verdict_of(verdict result) {
@@ -146,53 +210,11 @@ expectation_table read_expectations(const std::filesystem::path& submissions_fol
   };
   if (document.root.type != yaml_node::kind::mapping)
     return fail("not a mapping of submission patterns to expectations");
-  static const std::vector<std::string_view> unchecked_keys = {
-      "language", "entrypoint", "authors", "model_solution", "message", "score"};
   for (const auto& [pattern, value] : document.root.entries) {
-    if (value.type != yaml_node::kind::mapping)
-      return fail("line " + std::to_string(value.line) + ": the expectation of \"" + pattern +
-                  "\" is not a mapping");
     expectation rule;
-    rule.pattern = pattern;
-    rule.line = value.line;
-    bool required_given = false;
-    for (const auto& [key, setting] : value.entries) {
-      std::string error;
-      if (key == "permitted" || key == "required") {
-        std::optional<unsigned> verdicts = read_verdicts(setting, error);
-        if (!verdicts) return fail(error);
-        (key == "permitted" ? rule.permitted : rule.required) = *verdicts;
-        required_given = required_given || key == "required";
-      } else if (key == "use_for_time_limit") {
-        const std::string& text = setting.scalar;
-        if (setting.type != yaml_node::kind::scalar ||
-            (text != "false" && text != "lower" && text != "upper" && text != "true"))
-          return fail("line " + std::to_string(setting.line) +
-                      ": use_for_time_limit takes false, lower or upper");
-        if (text != "true")
-          rule.use = text == "false" ? time_limit_use::none
-                     : text == "lower" ? time_limit_use::lower
-                                       : time_limit_use::upper;
-      } else if (std::find(unchecked_keys.begin(), unchecked_keys.end(), key) !=
-                 unchecked_keys.end()) {
-        table.warnings.push_back(file.string() + ": line " + std::to_string(setting.line) +
-                                 ": \"" + key + "\" of \"" + pattern + "\" is not checked");
-      } else {
-        table.warnings.push_back(file.string() + ": line " + std::to_string(setting.line) +
-                                 ": the expectations of \"" + pattern + "\" for the tests \"" +
-                                 key + "\" are not checked, only those for all tests");
-      }
-    }
-    // Without a required set, the permitted one is required: always met.
-    if (!required_given) rule.required = rule.permitted;
-    auto replaced = std::find_if(table.rules.begin(), table.rules.end(), [&](const expectation& e) {
-      return e.line == 0 && e.pattern == rule.pattern;
-    });
-    if (replaced != table.rules.end()) {
-      *replaced = rule;
-    } else {
-      table.rules.push_back(rule);
-    }
+    std::string error = read_rule(pattern, value, file, rule, table.warnings);
+    if (!error.empty()) return fail(error);
+    add_rule(table, rule);
   }
   return table;
 }

@@ -54,11 +54,22 @@
 // read, no checker), 130 when it was stopped by a signal.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <filesystem>
+
+#include "problem_limits.h"
+#include "run_settings.h"
 
 namespace judge {
 
-int verify_command(const std::vector<std::string>& arguments);
+// What a verification needs, its command line read (verify_command.h).
+struct verify_settings {
+  std::filesystem::path problem;
+  bool allow_lint_faults = false;  // judge tests whose files the lint finds at fault
+  run_settings run;  // how each submission runs; test_set and program are set per run
+};
+
+// Verifies the problem of options, whose problem.yaml gave limits, and
+// writes the report; returns the exit status.
+int verify_problem(const verify_settings& options, const problem_limits& limits);
 
 }  // namespace judge

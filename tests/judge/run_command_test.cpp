@@ -1,12 +1,14 @@
-// The units of judge run's limits, as run_options.h states them: every
+// The units of judge run's limits, as run_command.h states them: every
 // spelling of a value, the rounding up to whole bytes, and the defaults
 // that follow from other options.
-#include "run_options.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "units.h"
 
 namespace {
 
@@ -39,10 +41,10 @@ TEST(RunOptions, SizesAreMebibytesOrCarryTheirUnitAndRoundUpToWholeBytes) {
     SCOPED_TRACE(test.text);
     judge::run_command_line memory = parse({"--memory-limit", test.text});
     ASSERT_EQ(memory.error, "");
-    EXPECT_EQ(memory.options.memory_limit, test.bytes);
+    EXPECT_EQ(memory.settings.memory_limit, test.bytes);
     judge::run_command_line output = parse({"--output-limit=" + test.text});
     ASSERT_EQ(output.error, "");
-    EXPECT_EQ(output.options.output_limit, test.bytes);
+    EXPECT_EQ(output.settings.output_limit, test.bytes);
   }
   for (const char* wrong : {"0", "0.0", "-1", "", ".", "1e3", "0x10", "1KB", "1T", "1025G", "inf",
                             "nan", "1.2.3", " 1"}) {
@@ -62,8 +64,8 @@ TEST(RunOptions, TimesAreSecondsOrCarryTheirUnit) {
     SCOPED_TRACE(test.text);
     judge::run_command_line line = parse({"--time-limit", test.text});
     ASSERT_EQ(line.error, "");
-    EXPECT_DOUBLE_EQ(line.options.time_limit, test.seconds);
-    EXPECT_DOUBLE_EQ(line.options.wall_limit, 2 * test.seconds + 1);
+    EXPECT_DOUBLE_EQ(line.settings.time_limit, test.seconds);
+    EXPECT_DOUBLE_EQ(line.settings.wall_limit, 2 * test.seconds + 1);
   }
   for (const char* wrong : {"0", "0ms", "-2", "2m", "2h", "1000001", "2 s", "s"}) {
     SCOPED_TRACE(wrong);
@@ -74,8 +76,8 @@ TEST(RunOptions, TimesAreSecondsOrCarryTheirUnit) {
 TEST(RunOptions, AGivenWallClockLimitIsKeptWhateverTheCpuTimeLimit) {
   judge::run_command_line line = parse({"--wall-limit=3", "--time-limit", "5"});
   ASSERT_EQ(line.error, "");
-  EXPECT_DOUBLE_EQ(line.options.wall_limit, 3);
-  EXPECT_DOUBLE_EQ(line.options.time_limit, 5);
+  EXPECT_DOUBLE_EQ(line.settings.wall_limit, 3);
+  EXPECT_DOUBLE_EQ(line.settings.time_limit, 5);
 }
 
 TEST(RunOptions, JobsAreAWholeNumberFromOneCappedAt256) {
@@ -89,9 +91,9 @@ TEST(RunOptions, JobsAreAWholeNumberFromOneCappedAt256) {
     SCOPED_TRACE(test.options[0]);
     judge::run_command_line line = parse(test.options);
     ASSERT_EQ(line.error, "");
-    EXPECT_EQ(line.options.jobs, test.jobs);
+    EXPECT_EQ(line.settings.jobs, test.jobs);
   }
-  EXPECT_GE(parse({}).options.jobs, 1u);
+  EXPECT_GE(parse({}).settings.jobs, 1u);
   for (const char* wrong : {"0", "-1", "1.5", "two", "9999999999"}) {
     SCOPED_TRACE(wrong);
     EXPECT_NE(parse({"-j", wrong}).error, "");
