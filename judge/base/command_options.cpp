@@ -18,7 +18,7 @@ bool option_reader::value(std::string_view name, std::string& taken) {
     taken = argument.substr(2);  // "-j4"
   } else if (argument == name) {
     if (at_ + 1 >= arguments_.size() || arguments_[at_ + 1] == "--") {
-      error = std::string(name) + " needs a value";
+      missing_value(name);
       ++at_;
       return true;
     }
@@ -27,9 +27,15 @@ bool option_reader::value(std::string_view name, std::string& taken) {
     return false;
   }
   ++at_;
-  if (taken.empty() && error.empty()) error = std::string(name) + " needs a value";
+  if (taken.empty()) missing_value(name);
   return true;
 }
+
+void option_reader::missing_value(std::string_view name) {
+  if (!failed_) failed_ = usage_failure(std::string(name) + " needs a value");
+}
+
+failure usage_failure(std::string message) { return {failure_kind::usage, {}, std::move(message)}; }
 
 std::vector<std::string> option_reader::program() const {
   if (at_ >= arguments_.size()) return {};
@@ -37,12 +43,15 @@ std::vector<std::string> option_reader::program() const {
                                   arguments_.end());
 }
 
-std::optional<std::uint64_t> whole_number(const std::string& text, std::uint64_t low,
-                                          std::uint64_t high) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  std::uint64_t value = std::stoull(text);
-  if (value < low || value > high) return std::nullopt;
+expected<std::uint64_t> whole_number(std::string_view option, const std::string& text,
+                                     std::uint64_t low, std::uint64_t high) {
+  bool digits = !text.empty() && text.size() <= 18 &&
+                text.find_first_not_of("0123456789") == std::string::npos;
+  std::uint64_t value = digits ? std::stoull(text) : 0;
+  if (!digits || value < low || value > high)
+    return usage_failure(std::string(option) + " needs a whole number from " +
+                         std::to_string(low) + " to " + std::to_string(high) + ", not '" + text +
+                         "'");
   return value;
 }
 

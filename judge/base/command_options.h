@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
+
 namespace judge {
 
 class option_reader {
@@ -22,8 +24,8 @@ class option_reader {
   // Takes the next argument when it is the flag name.
   bool flag(std::string_view name);
 
-  // Takes the next argument, and its value, when it is the option name;
-  // error is set when the value is missing.
+  // Takes the next argument, and its value, when it is the option name; a
+  // missing value fails the reader (status()).
   bool value(std::string_view name, std::string& taken);
 
   // Takes the next argument as it is: an operand, or an unknown option.
@@ -33,15 +35,27 @@ class option_reader {
   std::vector<std::string> program() const;
   bool has_program_separator() const { return at_ < arguments_.size(); }
 
-  std::string error;
+  // Whether every option read so far had its value; the usage failure of
+  // the first that had none.
+  expected<void> status() const {
+    if (failed_) return *failed_;
+    return {};
+  }
 
  private:
+  void missing_value(std::string_view name);
+
   const std::vector<std::string>& arguments_;
   std::size_t at_ = 0;
+  std::optional<failure> failed_;
 };
 
-// A whole decimal number from low to high, or nothing.
-std::optional<std::uint64_t> whole_number(const std::string& text, std::uint64_t low,
-                                          std::uint64_t high);
+// A usage failure: the command line is not one the command takes.
+failure usage_failure(std::string message);
+
+// The whole decimal number text from low to high, the value of option; a
+// usage failure naming the option and the range otherwise.
+expected<std::uint64_t> whole_number(std::string_view option, const std::string& text,
+                                     std::uint64_t low, std::uint64_t high);
 
 }  // namespace judge

@@ -46,7 +46,7 @@ process_result start_checker(const std::filesystem::path& checker, int test_numb
 
 std::string describe_abnormal(const process_result& run) {
   switch (run.ending) {
-    case process_ending::failed_to_start: return "cannot start the checker: " + run.start_error;
+    case process_ending::failed_to_start: return "cannot start the checker: " + run.start_failure->message;
     case process_ending::signalled:
       return "the checker was killed by signal " + std::to_string(run.signal);
     case process_ending::wall_limit:

@@ -37,18 +37,18 @@ int as_answer_command(const std::vector<std::string>& arguments) {
   if (run.ending == process_ending::exited && run.exit_status != 0) return run.exit_status;
   if (run.ending != process_ending::exited) {
     return fail(run.ending == process_ending::failed_to_start
-                    ? "cannot start " + program[0] + ": " + run.start_error
+                    ? "cannot start " + program[0] + ": " + run.start_failure->message
                     : program[0] + " did not end normally");
   }
   expected<std::string> input = read_test_file("korlane.in");
   if (!input) return fail(describe(input.error()));
   expected<std::string> output = read_test_file("korlane.out");
   if (!output) return fail(describe(output.error()));
-  made_reference answer = answer_from_listing(*input, *output);
-  if (!answer.error.empty()) return fail(answer.error);
+  expected<std::string> answer = answer_from_listing(*input, *output);
+  if (!answer) return fail(describe(answer.error()));
   int out = ::open("korlane.out", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  bool written = out >= 0 && ::write(out, answer.text.data(), answer.text.size()) ==
-                                 static_cast<ssize_t>(answer.text.size());
+  bool written = out >= 0 && ::write(out, answer->data(), answer->size()) ==
+                                 static_cast<ssize_t>(answer->size());
   if (out >= 0) written = ::close(out) == 0 && written;
   if (!written) return fail(std::string("cannot rewrite korlane.out: ") + std::strerror(errno));
   return 0;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "command_failure.h"
 #include "command_options.h"
 #include "printable.h"
 #include "program_paths.h"
@@ -37,8 +38,7 @@ constexpr std::string_view help =
     "when none was, 2 for a wrong command line or no scratch space.\n";
 
 int usage_error(const std::string& message) {
-  std::cerr << "judge generate: " << message << " (see judge generate --help)\n";
-  return 2;
+  return command_failed("generate", usage_failure(message));
 }
 
 // What the command line asks for.
@@ -58,7 +58,7 @@ std::optional<int> parse_generate(const std::vector<std::string>& arguments,
   std::vector<std::string> positional, family_names;
   std::string count_text, seed_text = "1", solver_text, family;
   bool list = false;
-  while (options.more() && options.error.empty()) {
+  while (options.more() && options.status()) {
     if (options.flag("--help") || options.flag("-h")) {
       std::cout << help;
       return 0;
@@ -75,7 +75,7 @@ std::optional<int> parse_generate(const std::vector<std::string>& arguments,
       positional.push_back(argument);
     }
   }
-  if (!options.error.empty()) return usage_error(options.error);
+  if (expected<void> read = options.status(); !read) return command_failed("generate", read.error());
   if (options.has_program_separator()) return usage_error("judge generate runs no program");
   if (list) {
     for (const test_family& each : test_families())
@@ -91,12 +91,12 @@ std::optional<int> parse_generate(const std::vector<std::string>& arguments,
     for (const test_family& each : test_families()) parsed.chosen.push_back(&each);
   if (positional.size() != 1)
     return usage_error(positional.empty() ? "no OUTDIR given" : "more than one OUTDIR given");
-  std::optional<std::uint64_t> count = count_text.empty()
-                                           ? std::optional<std::uint64_t>(parsed.chosen.size())
-                                           : whole_number(count_text, 1, 999);
-  if (!count) return usage_error("--count needs a whole number from 1 to 999, not '" + count_text + "'");
-  std::optional<std::uint64_t> seed = whole_number(seed_text, 0, 99999);
-  if (!seed) return usage_error("--seed needs a whole number from 0 to 99999, not '" + seed_text + "'");
+  expected<std::uint64_t> count = count_text.empty()
+                                      ? expected<std::uint64_t>(parsed.chosen.size())
+                                      : whole_number("--count", count_text, 1, 999);
+  if (!count) return command_failed("generate", count.error());
+  expected<std::uint64_t> seed = whole_number("--seed", seed_text, 0, 99999);
+  if (!seed) return command_failed("generate", seed.error());
   parsed.count = *count;
   parsed.seed = *seed;
   parsed.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
@@ -105,28 +105,28 @@ std::optional<int> parse_generate(const std::vector<std::string>& arguments,
 }
 
 // Writes every test into the folder, each existing file compared before
-// anything is written; the error, or "".
-std::string write_tests(const generate_options& options, const std::vector<made_test>& tests) {
-  std::error_code failure;
-  fs::create_directories(options.out, failure);
-  if (failure) return "cannot make " + options.out.string() + ": " + failure.message();
+// anything is written.
+expected<void> write_tests(const generate_options& options, const std::vector<made_test>& tests) {
+  std::error_code code;
+  fs::create_directories(options.out, code);
+  if (code) return file_failure(options.out, "cannot be made", code);
   for (std::size_t i = 0; i < tests.size(); ++i) {
-    std::string conflict =
-        test_write_conflict(options.out, std::to_string(i + 1), tests[i].input, tests[i].reference);
-    if (!conflict.empty()) return conflict + "; nothing written";
+    expected<void> free =
+        check_test_write(options.out, std::to_string(i + 1), tests[i].input, tests[i].reference);
+    if (!free) return failure{free.error().kind, free.error().path, free.error().message + "; nothing written"};
   }
   for (std::size_t i = 0; i < tests.size(); ++i) {
-    bool unchanged = false;
-    std::string error = write_test(options.out, std::to_string(i + 1), tests[i].input,
-                                   tests[i].reference, unchanged);
-    if (!error.empty()) return error;
+    expected<bool> written =
+        write_test(options.out, std::to_string(i + 1), tests[i].input, tests[i].reference);
+    if (!written) return written.error();
+    bool unchanged = *written;
     const test_family& each = *options.chosen[i % options.chosen.size()];
     std::cout << (options.out / std::to_string(i + 1)).string() << ".in: " << each.name << ", "
               << counted(tests[i].problem.roster.size(), "employee") << ", "
               << counted(tests[i].problem.pairs.size(), "pair") << (unchanged ? " (unchanged)" : "")
               << '\n';
   }
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -137,26 +137,21 @@ int generate_command(const std::vector<std::string>& arguments) {
 
   // The solver's directories, in the run's one scratch space.
   scratch_space scratch;
-  if (expected<void> made = scratch.made(); !made) {
-    std::cerr << "judge generate: " << describe(made.error()) << '\n';
-    return 2;
-  }
+  if (expected<void> made = scratch.made(); !made) return command_failed("generate", made.error());
   std::vector<made_test> tests;
   for (std::uint64_t n = 1; n <= options.count; ++n) {
     const test_family& each = *options.chosen[(n - 1) % options.chosen.size()];
-    made_test made = make_test(each, derived_seed(options.seed, n), 100, options.solver,
-                               scratch.path() / std::to_string(n));
-    if (!made.error.empty()) {
-      std::cerr << "judge generate: test " << n << " (" << each.name << "): " << made.error
-                << "; nothing written\n";
+    expected<made_test> made = make_test(each, derived_seed(options.seed, n), 100, options.solver,
+                                         scratch.path() / std::to_string(n));
+    if (!made) {
+      std::cerr << "judge generate: test " << n << " (" << each.name
+                << "): " << describe(made.error()) << "; nothing written\n";
       return 1;
     }
-    tests.push_back(std::move(made));
+    tests.push_back(std::move(*made));
   }
-  if (std::string error = write_tests(options, tests); !error.empty()) {
-    std::cerr << "judge generate: " << error << '\n';
-    return 1;
-  }
+  if (expected<void> written = write_tests(options, tests); !written)
+    return command_failed("generate", written.error(), 1);
   return 0;
 }
 

@@ -91,14 +91,15 @@ std::optional<int> parse_lint(const std::vector<std::string>& arguments, lint_op
   option_reader reader(arguments);
   std::vector<std::string> operands;
   std::string checker, fixed_copy;
-  while (reader.more() && reader.error.empty()) {
+  while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
       std::cout << lint_help;
       return 0;
     }
     if (reader.value("--checker", checker)) {
     } else if (reader.value("--fix-line-ends", fixed_copy)) {
-      if (fixed_copy.empty()) return lint_usage_error("--fix-line-ends needs a directory");
+      if (!reader.status() || fixed_copy.empty())
+        return lint_usage_error("--fix-line-ends needs a directory");
       options.fixed_copy = fixed_copy;
     } else {
       std::string argument = reader.next();
@@ -106,11 +107,7 @@ std::optional<int> parse_lint(const std::vector<std::string>& arguments, lint_op
       operands.push_back(argument);
     }
   }
-  if (!reader.error.empty()) {
-    return lint_usage_error(reader.error.starts_with("--fix-line-ends")
-                                ? "--fix-line-ends needs a directory"
-                                : reader.error);
-  }
+  if (expected<void> read = reader.status(); !read) return command_failed("lint", read.error());
   for (const std::string& operand : reader.program()) operands.push_back(operand);
   if (operands.empty()) return lint_usage_error("no test set given");
   if (operands.size() > 1) return lint_usage_error("unexpected argument '" + operands[1] + "'");

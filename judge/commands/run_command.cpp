@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "command_failure.h"
 #include "command_options.h"
 #include "lint.h"
 #include "program_paths.h"
@@ -101,58 +102,37 @@ number_and_unit split_number(const std::string& text) {
   return result;
 }
 
-struct parsed_value {
-  double seconds = 0;
-  std::uint64_t bytes = 0;
-  unsigned count = 0;
-  std::string error;
-};
-
-parsed_value parse_time(const std::string& option, const std::string& text) {
-  parsed_value value;
+expected<double> parse_time(const std::string& option, const std::string& text) {
   number_and_unit read = split_number(text);
   double scale = read.unit == "ms" ? 1e-3 : 1;
-  if (!read.valid || (read.unit != "" && read.unit != "s" && read.unit != "ms")) {
-    value.error = option + " needs a time in seconds (2, 1.5s, 250ms), not '" + text + "'";
-  } else if (!(read.number > 0)) {
-    value.error = option + " needs a positive time, not '" + text + "'";
-  } else if (read.number * scale > longest_limit_seconds) {
-    value.error = option + " " + text + " is above the longest limit of 1000000 s";
-  } else {
-    value.seconds = read.number * scale;
-  }
-  return value;
+  if (!read.valid || (read.unit != "" && read.unit != "s" && read.unit != "ms"))
+    return usage_failure(option + " needs a time in seconds (2, 1.5s, 250ms), not '" + text + "'");
+  if (!(read.number > 0)) return usage_failure(option + " needs a positive time, not '" + text + "'");
+  if (read.number * scale > longest_limit_seconds)
+    return usage_failure(option + " " + text + " is above the longest limit of 1000000 s");
+  return read.number * scale;
 }
 
-parsed_value parse_size(const std::string& option, const std::string& text) {
-  parsed_value value;
+expected<std::uint64_t> parse_size(const std::string& option, const std::string& text) {
   number_and_unit read = split_number(text);
   std::string unit = read.unit;
   if (unit.size() == 1) unit[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0])));
   double scale = unit == "K" ? 1024.0 : unit == "G" ? 1024.0 * mebibyte : double(mebibyte);
-  if (!read.valid || (unit != "" && unit != "K" && unit != "M" && unit != "G")) {
-    value.error = option + " needs a size in MiB (64, 512K, 1.5G), not '" + text + "'";
-  } else if (!(read.number > 0)) {
-    value.error = option + " needs a positive size, not '" + text + "'";
-  } else if (read.number * scale > double(largest_size)) {
-    value.error = option + " " + text + " is above the largest limit of 1 TiB";
-  } else {
-    value.bytes = static_cast<std::uint64_t>(std::ceil(read.number * scale));
-  }
-  return value;
+  if (!read.valid || (unit != "" && unit != "K" && unit != "M" && unit != "G"))
+    return usage_failure(option + " needs a size in MiB (64, 512K, 1.5G), not '" + text + "'");
+  if (!(read.number > 0)) return usage_failure(option + " needs a positive size, not '" + text + "'");
+  if (read.number * scale > double(largest_size))
+    return usage_failure(option + " " + text + " is above the largest limit of 1 TiB");
+  return static_cast<std::uint64_t>(std::ceil(read.number * scale));
 }
 
-parsed_value parse_jobs(const std::string& option, const std::string& text) {
-  parsed_value value;
+// A whole number from 1 of at most 9 digits; nothing otherwise.
+std::optional<unsigned> count_of(const std::string& text) {
   bool digits = !text.empty() && text.size() <= 9 &&
                 text.find_first_not_of("0123456789") == std::string::npos;
   unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-  if (count == 0) {
-    value.error = option + " needs a whole number of tests from 1, not '" + text + "'";
-  } else {
-    value.count = std::min(count, most_jobs);
-  }
-  return value;
+  if (count == 0) return std::nullopt;
+  return count;
 }
 
 // The options that take a value.
@@ -173,54 +153,51 @@ constexpr option_name valued_options[] = {
     {"--sandbox", valued::sandbox},         {"--process-limit", valued::process_limit},
 };
 
-// Sets one valued option; the error, if any, names it.
-std::string set_option(run_command_line& line, valued option, const std::string& name,
-                       const std::string& text, bool& wall_given) {
+// Takes value into target, or keeps its failure.
+template <class T, class U>
+expected<void> take(expected<T> value, U& target) {
+  if (!value) return value.error();
+  target = static_cast<U>(*value);
+  return {};
+}
+
+// Sets one valued option; a failure names it.
+expected<void> set_option(run_command_line& line, valued option, const std::string& name,
+                          const std::string& text, bool& wall_given) {
+  if (text.empty()) return usage_failure(name + " needs a value");
   run_settings& options = line.settings;
-  parsed_value value;
   switch (option) {
     case valued::answers: options.answers = text; break;
     case valued::checker: options.checker = text; break;
     case valued::json: line.json = text; break;
     case valued::junit: line.junit = text; break;
-    case valued::jobs:
-      value = parse_jobs(name, text);
-      options.jobs = value.count;
+    case valued::jobs: {
+      std::optional<unsigned> count = count_of(text);
+      if (!count) return usage_failure(name + " needs a whole number of tests from 1, not '" + text + "'");
+      options.jobs = std::min(*count, most_jobs);
       break;
-    case valued::time_limit:
-      value = parse_time(name, text);
-      options.time_limit = value.seconds;
-      break;
+    }
+    case valued::time_limit: return take(parse_time(name, text), options.time_limit);
     case valued::wall_limit:
-      value = parse_time(name, text);
-      options.wall_limit = value.seconds;
       wall_given = true;
-      break;
-    case valued::memory_limit:
-      value = parse_size(name, text);
-      options.memory_limit = value.bytes;
-      break;
-    case valued::output_limit:
-      value = parse_size(name, text);
-      options.output_limit = value.bytes;
-      break;
+      return take(parse_time(name, text), options.wall_limit);
+    case valued::memory_limit: return take(parse_size(name, text), options.memory_limit);
+    case valued::output_limit: return take(parse_size(name, text), options.output_limit);
     case valued::sandbox:
-      if (text == "auto" || text == "on" || text == "off") {
-        options.sandbox = text == "on"    ? sandbox_mode::on
-                          : text == "off" ? sandbox_mode::off
-                                          : sandbox_mode::automatic;
-      } else {
-        value.error = name + " needs auto, on or off, not '" + text + "'";
-      }
+      if (text != "auto" && text != "on" && text != "off")
+        return usage_failure(name + " needs auto, on or off, not '" + text + "'");
+      options.sandbox = text == "on"    ? sandbox_mode::on
+                        : text == "off" ? sandbox_mode::off
+                                        : sandbox_mode::automatic;
       break;
-    case valued::process_limit:
-      value = parse_jobs(name, text);
-      if (value.error.empty()) options.process_limit = static_cast<unsigned>(std::stoul(text));
-      if (!value.error.empty()) value.error = name + " needs a whole number from 1, not '" + text + "'";
+    case valued::process_limit: {
+      std::optional<unsigned> count = count_of(text);
+      if (!count) return usage_failure(name + " needs a whole number from 1, not '" + text + "'");
+      options.process_limit = *count;
       break;
+    }
   }
-  if (value.error.empty() && text.empty()) return name + " needs a value";
-  return value.error;
+  return {};
 }
 
 // The table on standard output as rows come in, and on a terminal a line
@@ -295,13 +272,16 @@ class run_reports {
     if (line.junit)
       reports_.push_back({std::make_unique<report_file>(*line.junit), write_junit});
     for (report& each : reports_) {
-      if (error_.empty()) error_ = each.file->error();
+      if (expected<void> usable = each.file->usable(); !usable && !failed_) failed_ = usable.error();
     }
-    if (!error_.empty()) abandon();
+    if (failed_) abandon();
   }
 
-  // The first file that cannot be written, named; empty when all can.
-  const std::string& error() const { return error_; }
+  // Whether every file can be written; the first that cannot, named.
+  expected<void> usable() const {
+    if (failed_) return *failed_;
+    return {};
+  }
 
   // Removes the files this run made and never wrote.
   void abandon() {
@@ -328,13 +308,8 @@ class run_reports {
     void (*write)(std::ostream&, const std::string&, const std::vector<test_report>&);
   };
   std::vector<report> reports_;
-  std::string error_;
+  std::optional<failure> failed_;
 };
-
-int usage_error(const std::string& message) {
-  std::cerr << "judge run: " << message << " (see judge run --help)\n";
-  return 2;
-}
 
 // Whether --help or -h comes before "--": then nothing else is looked at.
 bool help_asked(const std::vector<std::string>& arguments) {
@@ -347,24 +322,23 @@ bool help_asked(const std::vector<std::string>& arguments) {
 
 // Takes the next argument when it is an option with a value ("--name
 // value", "--name=value", and "-jN" for the one short option): whether it
-// was one; error says what is wrong with it.
+// was one; set says what is wrong with it.
 bool read_valued_option(option_reader& reader, run_command_line& line, bool& wall_given,
-                        std::string& error) {
+                        expected<void>& set) {
   for (const option_name& candidate : valued_options) {
     std::string value;
     if (!reader.value(candidate.name, value)) continue;
-    error = !reader.error.empty()
-                ? reader.error
-                : set_option(line, candidate.option, std::string(candidate.name), value, wall_given);
+    set = reader.status();
+    if (set) set = set_option(line, candidate.option, std::string(candidate.name), value, wall_given);
     return true;
   }
   return false;
 }
 
 // Reads the options and the operand before "--" (the test set, or verify's
-// directory): the usage error, or "".
-std::string read_options(option_reader& reader, run_command_line& line, bool alone,
-                         bool& have_test_set, bool& wall_given) {
+// directory).
+expected<void> read_options(option_reader& reader, run_command_line& line, bool alone,
+                            bool& have_test_set, bool& wall_given) {
   run_settings& options = line.settings;
   while (reader.more()) {
     if (reader.flag("--keep")) {
@@ -379,44 +353,44 @@ std::string read_options(option_reader& reader, run_command_line& line, bool alo
       options.ends = line_ends::as_written;
       continue;
     }
-    std::string error;
-    if (read_valued_option(reader, line, wall_given, error)) {
-      if (!error.empty()) return error;
+    expected<void> set;
+    if (read_valued_option(reader, line, wall_given, set)) {
+      if (!set) return set;
       continue;
     }
     std::string argument = reader.next();
     if (argument.starts_with("-") && argument != "-") {
       std::string known = argument.substr(0, argument.find('='));
       if (known == "--keep" || known == "--stdio" || known == "--keep-lf")
-        return known + " takes no value";
-      return "unknown option " + argument;
+        return usage_failure(known + " takes no value");
+      return usage_failure("unknown option " + argument);
     } else if (!have_test_set) {
       options.test_set = argument;
       have_test_set = true;
     } else {
-      return "unexpected argument '" + argument +
-             (alone ? "'" : "' (the program comes after --)");
+      return usage_failure("unexpected argument '" + argument +
+                           (alone ? "'" : "' (the program comes after --)"));
     }
   }
-  return "";
+  return {};
 }
 
 // Takes the program after "--" and checks what the operands must be
-// together: the usage error, or "".
-std::string read_operands(const option_reader& reader, run_settings& options, bool alone,
-                          bool have_test_set) {
+// together.
+expected<void> read_operands(const option_reader& reader, run_settings& options, bool alone,
+                             bool have_test_set) {
   if (reader.has_program_separator()) {
-    if (alone) return "no program is given after --: the submissions are the programs";
+    if (alone) return usage_failure("no program is given after --: the submissions are the programs");
     options.program = reader.program();
-    if (options.program.empty()) return "no program after --";
+    if (options.program.empty()) return usage_failure("no program after --");
   }
-  if (!have_test_set) return alone ? "no problem directory given" : "no test set given";
+  if (!have_test_set) return usage_failure(alone ? "no problem directory given" : "no test set given");
   if (options.answers && !options.program.empty())
-    return "give either --answers DIR or -- PROGRAM, not both";
+    return usage_failure("give either --answers DIR or -- PROGRAM, not both");
   if (!alone && !options.answers && options.program.empty())
-    return "no program given: judge run TESTSET -- PROGRAM, or --answers DIR";
-  if (options.answers && options.stdio) return "--stdio is for a program, not --answers";
-  return "";
+    return usage_failure("no program given: judge run TESTSET -- PROGRAM, or --answers DIR");
+  if (options.answers && options.stdio) return usage_failure("--stdio is for a program, not --answers");
+  return {};
 }
 
 // The defaults that follow from the machine and from the other options.
@@ -482,8 +456,8 @@ int finish_run(const test_set_run& run, const run_settings& options, run_reports
 
 std::string_view run_help() { return help_text; }
 
-run_command_line parse_run_options(const std::vector<std::string>& arguments,
-                                   run_operands operands) {
+expected<run_command_line> parse_run_options(const std::vector<std::string>& arguments,
+                                             run_operands operands) {
   const bool alone = operands == run_operands::directory_alone;
   run_command_line line;
   if (help_asked(arguments)) {
@@ -493,45 +467,45 @@ run_command_line parse_run_options(const std::vector<std::string>& arguments,
   line.settings.jobs = 0;  // none asked for, until the defaults
   bool have_test_set = false, wall_given = false;
   option_reader reader(arguments);
-  line.error = read_options(reader, line, alone, have_test_set, wall_given);
-  if (line.error.empty()) line.error = read_operands(reader, line.settings, alone, have_test_set);
-  if (line.error.empty()) fill_defaults(line.settings, wall_given);
+  if (expected<void> read = read_options(reader, line, alone, have_test_set, wall_given); !read)
+    return read.error();
+  if (expected<void> read = read_operands(reader, line.settings, alone, have_test_set); !read)
+    return read.error();
+  fill_defaults(line.settings, wall_given);
   return line;
 }
 
 int run_command(const std::vector<std::string>& arguments) {
-  run_command_line command_line = parse_run_options(arguments);
+  expected<run_command_line> parsed = parse_run_options(arguments);
+  if (!parsed) return command_failed("run", parsed.error());
+  const run_command_line& command_line = *parsed;
   if (command_line.help) {
     std::cout << run_help();
     return 0;
   }
-  if (!command_line.error.empty()) return usage_error(command_line.error);
   const run_settings& options = command_line.settings;
 
   // Report files are opened now, so that one that cannot be written is
   // known before any test runs.
   run_reports reports(command_line);
-  if (!reports.error().empty()) {
-    std::cerr << "judge run: report " << reports.error() << '\n';
-    return 2;
-  }
+  if (expected<void> usable = reports.usable(); !usable)
+    return command_failed("run", usable.error(), 2, "report ");
 
-  found_program program =
-      options.answers ? found_program{} : find_program(options.program[0]);
   // A program that cannot be found is the command line's fault, not each
   // test's: nothing runs.
-  if (!options.answers && program.path.empty()) {
-    std::cerr << "judge run: cannot start " << options.program[0] << ": " << program.error << '\n';
-    reports.abandon();
-    return 2;
+  if (!options.answers) {
+    if (expected<std::filesystem::path> program = find_program(options.program[0]); !program) {
+      reports.abandon();
+      return command_failed(
+          "run", {program.error().kind, {}, "cannot start " + describe(program.error())});
+    }
   }
 
   test_set_run run = judge_with_table(options);
   print_run_warnings(run);
-  if (!run.error.empty()) {
-    std::cerr << "judge run: " << run.error << '\n';
+  if (run.failed) {
     reports.abandon();
-    return 2;
+    return command_failed("run", *run.failed);
   }
   return finish_run(run, options, reports);
 }

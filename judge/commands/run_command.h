@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
 #include "run_settings.h"
 
 namespace judge {
@@ -36,7 +37,6 @@ struct run_command_line {
   std::optional<std::filesystem::path> json;   // --json FILE
   std::optional<std::filesystem::path> junit;  // --junit FILE
   bool help = false;    // --help or -h was given: nothing else was looked at
-  std::string error;    // a usage error, one line; empty when there is none
 };
 
 // Reads the arguments after "judge run". The defaults: jobs the number of
@@ -47,7 +47,8 @@ struct run_command_line {
 // are the programs).
 enum class run_operands { test_set_and_program, directory_alone };
 
-run_command_line parse_run_options(
+// A usage failure when the arguments are not a command line of judge run's.
+expected<run_command_line> parse_run_options(
     const std::vector<std::string>& arguments,
     run_operands operands = run_operands::test_set_and_program);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "command_failure.h"
 #include "command_options.h"
 #include "mutants.h"
 #include "printable.h"
@@ -51,9 +52,12 @@ constexpr std::string_view help =
     "one is not, 2 a wrong command line or a run that could not be made\n";
 
 int usage_error(const std::string& message) {
-  std::cerr << "judge strength: " << message << " (see judge strength --help)\n";
-  return 2;
+  return command_failed("strength", usage_failure(message));
 }
+
+// The exit status of a column that could not be judged: 130 when a stop
+// ended it.
+int unjudged_status(const failure& failed) { return failed.kind == failure_kind::stopped ? 130 : 2; }
 
 // A program of the solver's layout as a program under test.
 std::vector<std::string> as_answer_program(const fs::path& solver_layout_program) {
@@ -71,17 +75,18 @@ struct column {
   std::vector<test_report> reports;  // one per test, in test order
 };
 
-// Judges program on every test of test_set; the error says why it could not be.
-std::string judge_on(const fs::path& test_set, const std::vector<std::string>& program,
-                     const run_settings& base, std::vector<test_report>& reports) {
+// Judges program on every test of test_set; the failure says why it could
+// not be.
+expected<void> judge_on(const fs::path& test_set, const std::vector<std::string>& program,
+                        const run_settings& base, std::vector<test_report>& reports) {
   run_settings options = base;
   options.test_set = test_set;
   options.program = program;
   test_set_run run = judge_test_set(options, [](const test_report&) {});
-  if (!run.error.empty()) return run.error;
-  if (run.stopped) return "stopped";
+  if (run.failed) return *run.failed;
+  if (run.stopped) return failure{failure_kind::stopped, {}, "stopped"};
   reports = std::move(run.reports);
-  return "";
+  return {};
 }
 
 // Whether a test that accepts the solver (control) rejects the mutant: a
@@ -207,8 +212,8 @@ std::optional<int> fill_survivors(const std::vector<column>& columns,
     std::error_code failure;
     std::vector<test_report> control;
     if (fs::is_directory(fill, failure) && holds_tests(fill) &&
-        judge_on(fill, each->program, base, on_fill).empty() &&
-        judge_on(fill, columns.back().program, base, control).empty() &&
+        judge_on(fill, each->program, base, on_fill) &&
+        judge_on(fill, columns.back().program, base, control) &&
         rejected_anywhere(on_fill, control)) {
       std::cout << "\n" << each->label << " " << each->wrong->name << ": rejected by a test already in "
                 << fill.string() << '\n';
@@ -224,17 +229,17 @@ std::optional<int> fill_survivors(const std::vector<column>& columns,
     options.jobs = base.jobs;
     options.solver = plan.solver;
     options.checker = base.checker;
-    stress_outcome outcome = run_stress(options);
+    expected<stress_outcome> searched = run_stress(options);
     std::cout << "\n" << each->label << " " << each->wrong->name << ": ";
-    if (!outcome.error.empty()) {
-      std::cerr << "judge strength: " << outcome.error << '\n';
-      return 2;
-    }
+    if (!searched) return command_failed("strength", searched.error());
+    const stress_outcome& outcome = *searched;
     if (outcome.stopped) return 130;
     if (!outcome.failure || outcome.failure->written.empty()) {
       std::cout << "judge stress found no test in " << counted(static_cast<std::size_t>(outcome.attempts), "attempt")
                 << " (seed " << options.seed << ")"
-                << (outcome.failure ? "; not written: " + outcome.failure->write_error : "") << '\n';
+                << (outcome.failure && outcome.failure->unwritten
+                        ? "; not written: " + describe(*outcome.failure->unwritten)
+                        : "") << '\n';
       left.push_back(each);
       continue;
     }
@@ -253,10 +258,10 @@ int report_fill(std::vector<column>& columns, const std::vector<const column*>& 
                 const run_settings& base, const fill_plan& plan) {
   const fs::path& fill = plan.fill;
   for (column& each : columns) {
-    std::string error = judge_on(fill, each.program, base, each.reports);
-    if (!error.empty()) {
-      std::cerr << "judge strength: " << each.label << " on " << fill.string() << ": " << error << '\n';
-      return error == "stopped" ? 130 : 2;
+    if (expected<void> judged = judge_on(fill, each.program, base, each.reports); !judged) {
+      std::cerr << "judge strength: " << each.label << " on " << fill.string() << ": "
+                << describe(judged.error()) << '\n';
+      return unjudged_status(judged.error());
     }
   }
   std::cout << '\n';
@@ -286,7 +291,7 @@ std::optional<int> parse_strength(const std::vector<std::string>& arguments,
   option_reader reader(arguments);
   std::string fill_text, seconds_text = "10", seed_text = "1", jobs_text, solver_text, checker_text;
   std::vector<std::string> positional;
-  while (reader.more() && reader.error.empty()) {
+  while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
       std::cout << help;
       return 0;
@@ -302,21 +307,21 @@ std::optional<int> parse_strength(const std::vector<std::string>& arguments,
       positional.push_back(argument);
     }
   }
-  if (!reader.error.empty()) return usage_error(reader.error);
+  if (expected<void> read = reader.status(); !read) return command_failed("strength", read.error());
   if (reader.has_program_separator()) return usage_error("judge strength runs no program of yours");
   if (positional.size() != 1)
     return usage_error(positional.empty() ? "no test set given" : "more than one test set given");
-  std::optional<std::uint64_t> seconds = whole_number(seconds_text, 1, 86400);
-  if (!seconds) return usage_error("--seconds needs a whole number from 1 to 86400, not '" + seconds_text + "'");
-  std::optional<std::uint64_t> seed = whole_number(seed_text, 0, most_stress_seed);
-  if (!seed) return usage_error("--seed needs a whole number from 0 to 99999, not '" + seed_text + "'");
+  expected<std::uint64_t> seconds = whole_number("--seconds", seconds_text, 1, 86400);
+  if (!seconds) return command_failed("strength", seconds.error());
+  expected<std::uint64_t> seed = whole_number("--seed", seed_text, 0, most_stress_seed);
+  if (!seed) return command_failed("strength", seed.error());
   std::vector<std::string> run_arguments{positional.front()};
   if (!jobs_text.empty()) run_arguments.insert(run_arguments.end(), {"-j", jobs_text});
   if (!checker_text.empty()) run_arguments.insert(run_arguments.end(), {"--checker", checker_text});
   run_arguments.insert(run_arguments.end(), {"--", "x"});
-  run_command_line parsed = parse_run_options(run_arguments);
-  if (!parsed.error.empty()) return usage_error(parsed.error);
-  line.base = parsed.settings;
+  expected<run_command_line> parsed = parse_run_options(run_arguments);
+  if (!parsed) return command_failed("strength", parsed.error());
+  line.base = parsed->settings;
   fs::path test_set = positional.front();
   {
     std::error_code failure;
@@ -337,10 +342,9 @@ std::optional<int> judge_columns(std::vector<column>& columns, const fs::path& t
   }
   columns.push_back({"solver", nullptr, as_answer_program(solver), {}});
   for (column& each : columns) {
-    std::string error = judge_on(test_set, each.program, base, each.reports);
-    if (!error.empty()) {
-      std::cerr << "judge strength: " << each.label << ": " << error << '\n';
-      return error == "stopped" ? 130 : 2;
+    if (expected<void> judged = judge_on(test_set, each.program, base, each.reports); !judged) {
+      std::cerr << "judge strength: " << each.label << ": " << describe(judged.error()) << '\n';
+      return unjudged_status(judged.error());
     }
   }
   return std::nullopt;

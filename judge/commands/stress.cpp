@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "command_failure.h"
 #include "command_options.h"
 #include "judge_test.h"
 #include "printable.h"
@@ -97,25 +98,26 @@ class stress_run {
       if (!parsed.valid) return result;
       // The input as it is, with the solver's reference, not the test set's:
       // what is judged is the program against the solver.
-      made_test made = reference_for(parsed.problem, options_.solver, solver_directory());
-      if (!made.error.empty() || made.input != *input) return result;
+      expected<made_test> made = reference_for(parsed.problem, options_.solver, solver_directory());
+      if (!made || made->input != *input) return result;
       result.source = "the problem input of test " + std::to_string(test.number);
-      result.input = made.input;
-      result.reference = made.reference;
-      result.problem = made.problem;
+      result.input = made->input;
+      result.reference = made->reference;
+      result.problem = made->problem;
     } else {
       std::size_t generated = static_cast<std::size_t>(attempt) - given;  // from 1
       std::span<const test_family> families = test_families();
       const test_family& family = families[(generated - 1) % families.size()];
       int most = std::min<int>(largest_roster, smallest_most_employees +
                                                    static_cast<int>((generated - 1) / families.size()));
-      made_test made = make_test(family, derived_seed(options_.seed, static_cast<std::uint64_t>(attempt)),
-                                 most, options_.solver, solver_directory());
-      if (!made.error.empty()) return result;
+      expected<made_test> made =
+          make_test(family, derived_seed(options_.seed, static_cast<std::uint64_t>(attempt)), most,
+                    options_.solver, solver_directory());
+      if (!made) return result;
       result.source = "family " + std::string(family.name);
-      result.input = made.input;
-      result.reference = made.reference;
-      result.problem = made.problem;
+      result.input = made->input;
+      result.reference = made->reference;
+      result.problem = made->problem;
     }
     result.report = judge_bytes(attempt, result.input, result.reference, directories);
     result.judged = true;
@@ -150,28 +152,28 @@ class stress_run {
   }
 
   stress_failure shrink(int attempt, attempt_result found, clock_type::time_point deadline) {
-    stress_failure failure;
-    failure.attempt = attempt;
-    failure.source = found.source;
-    failure.first_report = found.report;
-    failure.input = found.input;
-    failure.reference = found.reference;
-    failure.report = found.report;
-    if (!found.problem) return failure;
-    failure.found = *found.problem;
-    failure.problem = *found.problem;
-    failure.shrunk = true;
+    stress_failure failing;
+    failing.attempt = attempt;
+    failing.source = found.source;
+    failing.first_report = found.report;
+    failing.input = found.input;
+    failing.reference = found.reference;
+    failing.report = found.report;
+    if (!found.problem) return failing;
+    failing.found = *found.problem;
+    failing.problem = *found.problem;
+    failing.shrunk = true;
     std::vector<std::unique_ptr<test_directories>> directories;
     for (unsigned worker = 0; worker < options_.jobs; ++worker)
       directories.push_back(std::make_unique<test_directories>(scratch_));
     // The candidate's test and verdict when it fails as the one found did.
     auto judge_candidate = [&](const roster_problem& candidate, unsigned worker)
         -> std::optional<std::pair<made_test, test_report>> {
-      made_test made = reference_for(candidate, options_.solver, solver_directory());
-      if (!made.error.empty()) return std::nullopt;
-      test_report report = judge_bytes(attempt, made.input, made.reference, *directories[worker]);
+      expected<made_test> made = reference_for(candidate, options_.solver, solver_directory());
+      if (!made) return std::nullopt;
+      test_report report = judge_bytes(attempt, made->input, made->reference, *directories[worker]);
       if (!same_way(report, found.report)) return std::nullopt;
-      return std::pair{std::move(made), std::move(report)};
+      return std::pair{std::move(*made), std::move(report)};
     };
     shrink_result shrunk = shrink_problem(
         *found.problem,
@@ -182,19 +184,19 @@ class stress_run {
     // The test kept is the shrunk one judged once more, alone.
     if (shrunk.candidates_taken > 0) {
       if (auto kept = judge_candidate(shrunk.problem, 0)) {
-        failure.input = kept->first.input;
-        failure.reference = kept->first.reference;
-        failure.report = kept->second;
+        failing.input = kept->first.input;
+        failing.reference = kept->first.reference;
+        failing.report = kept->second;
       } else {
         shrunk.problem = *found.problem;  // it did not fail again: keep the one found
-        failure.report = found.report;
+        failing.report = found.report;
       }
     }
-    failure.problem = shrunk.problem;
-    failure.candidates_tried = shrunk.candidates_tried;
-    failure.candidates_taken = shrunk.candidates_taken;
-    failure.shrinking_stopped = shrunk.stopped;
-    return failure;
+    failing.problem = shrunk.problem;
+    failing.candidates_tried = shrunk.candidates_tried;
+    failing.candidates_taken = shrunk.candidates_taken;
+    failing.shrinking_stopped = shrunk.stopped;
+    return failing;
   }
 
   int judged() const { return judged_; }
@@ -208,20 +210,19 @@ class stress_run {
   std::atomic<int> judged_{0};
 };
 
-// Why the program, the solver or the checker cannot be started, or "".
-std::string find_programs(const stress_options& options) {
-  found_program program = find_program(options.program[0]);
-  if (program.path.empty()) return "cannot start " + options.program[0] + ": " + program.error;
+// Whether the program, the solver and the checker can be started; why not.
+expected<void> find_programs(const stress_options& options) {
+  if (expected<fs::path> program = find_program(options.program[0]); !program)
+    return failure{program.error().kind, {}, "cannot start " + describe(program.error())};
   for (const fs::path& needed : {options.solver, options.checker}) {
-    found_program found = find_program(needed.string());
-    if (found.path.empty()) return needed.string() + ": " + found.error;
+    if (expected<fs::path> found = find_program(needed.string()); !found) return found.error();
   }
-  return "";
+  return {};
 }
 
 // The sandbox of the program's runs, chosen as judge run chooses it; the
-// warnings go to standard error. The error, or "".
-std::string choose_stress_sandbox(const stress_options& options, const scratch_space& scratch,
+// warnings go to standard error.
+expected<void> choose_stress_sandbox(const stress_options& options, const scratch_space& scratch,
                                   stress_run& run) {
   run_settings as_run;
   as_run.test_set = options.test_set;
@@ -230,21 +231,26 @@ std::string choose_stress_sandbox(const stress_options& options, const scratch_s
   as_run.sandbox = options.sandbox;
   as_run.process_limit = options.process_limit;
   std::vector<std::string> warnings;
-  std::string error = choose_sandbox(as_run, scratch, run.settings(), warnings);
+  expected<void> chosen = choose_sandbox(as_run, scratch, run.settings(), warnings);
   for (const std::string& warning : warnings) std::cerr << warning << '\n';
-  return error;
+  return chosen;
 }
 
 // Writes the shrunk failing test into --out as a test of its own.
-void write_failure(const stress_options& options, stress_failure& failure) {
-  std::string name = stress_test_name(options.seed, failure.attempt);
-  std::error_code error;
-  fs::create_directories(*options.out, error);
-  bool unchanged = false;
-  failure.write_error =
-      error ? "cannot make " + options.out->string() + ": " + error.message()
-            : write_test(*options.out, name, failure.input, failure.reference, unchanged);
-  if (failure.write_error.empty()) failure.written = (*options.out / (name + ".in")).string();
+void write_failure(const stress_options& options, stress_failure& failing) {
+  std::string name = stress_test_name(options.seed, failing.attempt);
+  std::error_code code;
+  fs::create_directories(*options.out, code);
+  if (code) {
+    failing.unwritten = file_failure(*options.out, "cannot be made", code);
+    return;
+  }
+  if (expected<bool> written = write_test(*options.out, name, failing.input, failing.reference);
+      !written) {
+    failing.unwritten = written.error();
+    return;
+  }
+  failing.written = (*options.out / (name + ".in")).string();
 }
 
 }  // namespace
@@ -257,24 +263,18 @@ std::string stress_test_name(std::uint64_t seed, int attempt) {
   return first == std::string::npos ? "0" : name.substr(first);
 }
 
-stress_outcome run_stress(const stress_options& options) {
+expected<stress_outcome> run_stress(const stress_options& options) {
   stress_outcome outcome;
   fs::path directory = tests_of(options.test_set);
   expected<test_set_listing> listing = list_test_set(directory, file_faults::left_to_reader);
-  if (!listing) {
-    outcome.error = "test set " + describe(listing.error());
-    return outcome;
-  }
-  outcome.error = find_programs(options);
-  if (!outcome.error.empty()) return outcome;
+  if (!listing)
+    return failure{listing.error().kind, {}, "test set " + describe(listing.error())};
+  if (expected<void> found = find_programs(options); !found) return found.error();
   scratch_space scratch;
-  if (!scratch.error().empty()) {
-    outcome.error = scratch.error();
-    return outcome;
-  }
+  if (expected<void> made = scratch.made(); !made) return made.error();
   stress_run run(options, scratch, listing->tests);
-  outcome.error = choose_stress_sandbox(options, scratch, run);
-  if (!outcome.error.empty()) return outcome;
+  if (expected<void> chosen = choose_stress_sandbox(options, scratch, run); !chosen)
+    return chosen.error();
   auto budget = std::chrono::duration_cast<clock_type::duration>(
       std::chrono::duration<double>(options.seconds));
   clock_type::time_point start = clock_type::now();
@@ -322,8 +322,7 @@ constexpr std::string_view help =
     "command line or a search that could not be made, 130 stopped by a signal\n";
 
 int usage_error(const std::string& message) {
-  std::cerr << "judge stress: " << message << " (see judge stress --help)\n";
-  return 2;
+  return command_failed("stress", usage_failure(message));
 }
 
 // A word of a command line as a shell reads it back.
@@ -367,7 +366,7 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
   time_text = "2";
   std::vector<std::string> positional;
   bool stdio = false;
-  while (reader.more() && reader.error.empty()) {
+  while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
       std::cout << help;
       return 0;
@@ -386,7 +385,7 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
       positional.push_back(argument);
     }
   }
-  if (!reader.error.empty()) return usage_error(reader.error);
+  if (expected<void> read = reader.status(); !read) return command_failed("stress", read.error());
   if (positional.size() != 1)
     return usage_error(positional.empty() ? "no test set given"
                                           : "unexpected argument '" + positional[1] +
@@ -395,23 +394,23 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
   options.program = reader.program();
   if (options.program.empty()) return usage_error("no program given after --");
   options.stdio = stdio;
-  std::optional<std::uint64_t> seconds = whole_number(seconds_text, 1, 86400);
-  if (!seconds) return usage_error("--seconds needs a whole number from 1 to 86400, not '" + seconds_text + "'");
+  expected<std::uint64_t> seconds = whole_number("--seconds", seconds_text, 1, 86400);
+  if (!seconds) return command_failed("stress", seconds.error());
   options.seconds = static_cast<double>(*seconds);
-  std::optional<std::uint64_t> seed = whole_number(seed_text, 0, most_stress_seed);
-  if (!seed) return usage_error("--seed needs a whole number from 0 to 99999, not '" + seed_text + "'");
+  expected<std::uint64_t> seed = whole_number("--seed", seed_text, 0, most_stress_seed);
+  if (!seed) return command_failed("stress", seed.error());
   options.seed = *seed;
   if (!out_text.empty()) options.out = out_text;
   // The limits are read as judge run reads them.
   std::vector<std::string> run_arguments{"x", "--time-limit", time_text, "--sandbox", sandbox_text};
   if (!jobs_text.empty()) run_arguments.insert(run_arguments.end(), {"-j", jobs_text});
   run_arguments.insert(run_arguments.end(), {"--", "x"});
-  run_command_line limits = parse_run_options(run_arguments);
-  if (!limits.error.empty()) return usage_error(limits.error);
-  options.time_limit = limits.settings.time_limit;
-  options.jobs = limits.settings.jobs;
-  options.sandbox = limits.settings.sandbox;
-  options.process_limit = limits.settings.process_limit;
+  expected<run_command_line> limits = parse_run_options(run_arguments);
+  if (!limits) return command_failed("stress", limits.error());
+  options.time_limit = limits->settings.time_limit;
+  options.jobs = limits->settings.jobs;
+  options.sandbox = limits->settings.sandbox;
+  options.process_limit = limits->settings.process_limit;
   options.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   options.checker = checker_text.empty() ? default_checker_path() : fs::path(checker_text);
 
@@ -420,36 +419,36 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
 
 // Prints a failure found: the first verdict, the shrunk input, its verdict
 // and the commands that reproduce it.
-void report_failure(const stress_options& options, const stress_failure& failure,
+void report_failure(const stress_options& options, const stress_failure& failing,
                     const std::string& time_text) {
-  std::cout << "judge stress: attempt " << failure.attempt << " (" << failure.source << ", seed "
-            << options.seed << ") fails: " << verdict_line(failure.first_report) << '\n';
-  if (failure.shrunk) {
-    std::cout << "shrunk from " << counted(failure.found.roster.size(), "employee") << " and "
-              << counted(failure.found.pairs.size(), "pair") << " to "
-              << counted(failure.problem.roster.size(), "employee") << " and "
-              << counted(failure.problem.pairs.size(), "pair") << " ("
-              << counted(static_cast<std::size_t>(failure.candidates_tried), "candidate")
-              << " tried, " << failure.candidates_taken << " taken"
-              << (failure.shrinking_stopped ? "; stopped at the time limit, a smaller one may exist"
+  std::cout << "judge stress: attempt " << failing.attempt << " (" << failing.source << ", seed "
+            << options.seed << ") fails: " << verdict_line(failing.first_report) << '\n';
+  if (failing.shrunk) {
+    std::cout << "shrunk from " << counted(failing.found.roster.size(), "employee") << " and "
+              << counted(failing.found.pairs.size(), "pair") << " to "
+              << counted(failing.problem.roster.size(), "employee") << " and "
+              << counted(failing.problem.pairs.size(), "pair") << " ("
+              << counted(static_cast<std::size_t>(failing.candidates_tried), "candidate")
+              << " tried, " << failing.candidates_taken << " taken"
+              << (failing.shrinking_stopped ? "; stopped at the time limit, a smaller one may exist"
                                             : "")
               << "):\n";
   } else {
     std::cout << "not shrunk: the test is not in the problem input's layout:\n";
   }
-  print_problem(std::cout, failure.input);
-  std::cout << "verdict: " << verdict_line(failure.report) << '\n';
+  print_problem(std::cout, failing.input);
+  std::cout << "verdict: " << verdict_line(failing.report) << '\n';
   std::vector<std::string> program_words = options.program;
-  if (!failure.written.empty()) {
-    std::cout << "written: " << failure.written << " and its .ans\n";
+  if (!failing.written.empty()) {
+    std::cout << "written: " << failing.written << " and its .ans\n";
     std::vector<std::string> rerun{"judge", "run", options.out->string()};
     if (options.stdio) rerun.push_back("--stdio");
     if (options.sandbox == sandbox_mode::off) rerun.insert(rerun.end(), {"--sandbox", "off"});
     rerun.push_back("--");
     rerun.insert(rerun.end(), program_words.begin(), program_words.end());
     std::cout << "reproduce: " << shell_words(rerun) << '\n';
-  } else if (!failure.write_error.empty()) {
-    std::cerr << "judge stress: not written: " << failure.write_error << '\n';
+  } else if (failing.unwritten) {
+    std::cerr << "judge stress: not written: " << describe(*failing.unwritten) << '\n';
   } else {
     std::cout << "not written: give --out DIR to keep it\n";
   }
@@ -460,7 +459,7 @@ void report_failure(const stress_options& options, const stress_failure& failure
   if (options.sandbox == sandbox_mode::off) again.insert(again.end(), {"--sandbox", "off"});
   again.push_back("--");
   again.insert(again.end(), program_words.begin(), program_words.end());
-  std::cout << (failure.written.empty() ? "reproduce: " : "       or: ") << shell_words(again) << '\n';
+  std::cout << (failing.written.empty() ? "reproduce: " : "       or: ") << shell_words(again) << '\n';
 }
 
 }  // namespace
@@ -469,11 +468,9 @@ int stress_command(const std::vector<std::string>& arguments) {
   stress_options options;
   std::string time_text;
   if (std::optional<int> status = parse_stress(arguments, options, time_text)) return *status;
-  stress_outcome outcome = run_stress(options);
-  if (!outcome.error.empty()) {
-    std::cerr << "judge stress: " << outcome.error << '\n';
-    return 2;
-  }
+  expected<stress_outcome> searched = run_stress(options);
+  if (!searched) return command_failed("stress", searched.error());
+  const stress_outcome& outcome = *searched;
   if (outcome.stopped) {
     std::cerr << "judge stress: stopped\n";
     return 130;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "report.h"
 #include "run_settings.h"
 #include "roster_problem.h"
@@ -74,18 +75,19 @@ struct stress_failure {
   int candidates_taken = 0;
   bool shrinking_stopped = false;  // by the time limit: a smaller test may exist
   std::string written;  // the path of the ".in" written; empty when none was
-  std::string write_error;
+  std::optional<failure> unwritten;  // why it could not be written into --out
 };
 
 struct stress_outcome {
   std::optional<stress_failure> failure;
   int attempts = 0;   // attempts judged
   double seconds = 0;  // the search took
-  std::string error;  // why the search could not be made; then nothing ran
   bool stopped = false;
 };
 
-stress_outcome run_stress(const stress_options& options);
+// The search and its failing test, if one was found; the failure when the
+// search could not be made (then nothing ran).
+expected<stress_outcome> run_stress(const stress_options& options);
 
 // `judge stress` with the arguments after "stress": exit status 1 when a
 // failing test was found, 0 when none was within the time, 2 for a wrong

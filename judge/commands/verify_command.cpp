@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "command_failure.h"
+#include "command_options.h"
 #include "problem_limits.h"
 #include "run_command.h"
 #include "units.h"
@@ -64,12 +65,11 @@ constexpr std::string_view usage_text =
 struct verify_command_line {
   verify_settings settings;
   bool help = false;  // --help or -h was given
-  std::string error;  // what is wrong with the command line; empty when nothing
 };
 
 // PROBLEM and the options of judge run that say how a program runs; the
 // others (--answers, reports, --keep, a program after --) have no meaning here.
-verify_command_line parse_options(const std::vector<std::string>& arguments) {
+expected<verify_command_line> parse_options(const std::vector<std::string>& arguments) {
   verify_command_line options;
   // The submissions run as the exported package runs them, on standard
   // input and output, unless --files asks for korlane.in and korlane.out.
@@ -83,36 +83,30 @@ verify_command_line parse_options(const std::vector<std::string>& arguments) {
     if (argument != "--files" && argument != "--allow-lint-faults")
       run_arguments.push_back(argument);
   }
-  if (files && stdio) {
-    options.error = "--files and --stdio exclude each other";
-    return options;
-  }
-  run_command_line line = parse_run_options(run_arguments, run_operands::directory_alone);
+  if (files && stdio) return usage_failure("--files and --stdio exclude each other");
+  expected<run_command_line> parsed = parse_run_options(run_arguments, run_operands::directory_alone);
+  if (!parsed) return parsed.error();
+  const run_command_line& line = *parsed;
   options.help = line.help;
   options.settings.run = line.settings;
   options.settings.run.stdio = !files;
   options.settings.problem = line.settings.test_set;
-  if (!line.error.empty()) {
-    options.error = line.error;
-  } else if (line.settings.answers || line.json || line.junit || line.settings.keep) {
-    options.error = "--answers, --json, --junit and --keep are options of judge run only";
-  }
+  if (line.settings.answers || line.json || line.junit || line.settings.keep)
+    return usage_failure("--answers, --json, --junit and --keep are options of judge run only");
   return options;
 }
 
 }  // namespace
 
 int verify_command(const std::vector<std::string>& arguments) {
-  verify_command_line options = parse_options(arguments);
-  if (options.help) {
+  expected<verify_command_line> parsed = parse_options(arguments);
+  if (!parsed) return command_failed("verify", parsed.error());
+  if (parsed->help) {
     std::cout << usage_text;
     return 0;
   }
-  if (!options.error.empty()) {
-    std::cerr << "judge verify: " << options.error << " (see judge verify --help)\n";
-    return 2;
-  }
-  expected<problem_limits> read = read_problem_limits(options.settings.problem);
+  verify_settings settings = parsed->settings;
+  expected<problem_limits> read = read_problem_limits(settings.problem);
   if (!read) return command_failed("verify", read.error());
   const problem_limits& limits = *read;
   // The problem's own limit, unless the command line gives one.
@@ -122,9 +116,11 @@ int verify_command(const std::vector<std::string>& arguments) {
   if (limits.time_limit && !limit_given) {
     std::vector<std::string> with_limit = arguments;
     with_limit.push_back("--time-limit=" + seconds_shown(*limits.time_limit, "%g"));
-    options = parse_options(with_limit);
+    expected<verify_command_line> with_limit_parsed = parse_options(with_limit);
+    if (!with_limit_parsed) return command_failed("verify", with_limit_parsed.error());
+    settings = with_limit_parsed->settings;
   }
-  return verify_problem(options.settings, limits);
+  return verify_problem(settings, limits);
 }
 
 }  // namespace judge

@@ -65,7 +65,7 @@ std::optional<test_report> program_failure(const process_result& run,
   switch (run.ending) {
     case process_ending::failed_to_start:
       report.result = verdict::runtime_error;
-      report.message = "cannot start " + settings.program[0] + ": " + run.start_error;
+      report.message = "cannot start " + settings.program[0] + ": " + run.start_failure->message;
       return report;
     case process_ending::wall_limit:
       report.result = verdict::time_limit;
@@ -107,17 +107,14 @@ std::optional<test_report> program_failure(const process_result& run,
 
 // Places the problem input in the program's directory as korlane.in, with
 // KORLANE.IN as a second name of the same file.
-std::string place_problem_input(std::string_view bytes, int directory) {
+expected<void> place_problem_input(std::string_view bytes, int directory) {
   descriptor out(
       openat(directory, "korlane.in", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (out.get() < 0) return std::string("cannot place the problem input: ") + std::strerror(errno);
-  if (!write_all(out.get(), bytes)) {
-    return std::string("cannot place the problem input: ") + std::strerror(errno);
-  }
-  if (linkat(directory, "korlane.in", directory, "KORLANE.IN", 0) != 0) {
-    return std::string("cannot place the problem input: ") + std::strerror(errno);
-  }
-  return "";
+  if (out.get() < 0 || !write_all(out.get(), bytes) ||
+      linkat(directory, "korlane.in", directory, "KORLANE.IN", 0) != 0)
+    return failure{failure_kind::unwritable, {},
+                   std::string("cannot place the problem input: ") + std::strerror(errno)};
+  return {};
 }
 
 // Whether name in directory is a regular file the harness can read, opened
@@ -191,25 +188,26 @@ struct program_place {
   sandbox* box = nullptr;  // none: the program runs as process.h alone runs it
   int directory = -1;
   std::filesystem::path path;
-  std::string error;  // why there is no place for it; empty when there is
 };
 
 // Makes the program's directory for test, the problem input placed in it.
-program_place place_program(const test_case& test, const test_files& files,
-                            const test_settings& settings, test_directories& directories) {
+expected<program_place> place_program(const test_case& test, const test_files& files,
+                                      const test_settings& settings,
+                                      test_directories& directories) {
   program_place place;
-  place.box = settings.sandbox ? directories.worker_sandbox(*settings.sandbox) : nullptr;
-  if (settings.sandbox && place.box == nullptr) {
-    place.error = "no sandbox: " + directories.sandbox_error();
-    return place;
+  if (settings.sandbox) {
+    expected<sandbox*> box = directories.worker_sandbox(*settings.sandbox);
+    if (!box) return failure{box.error().kind, {}, "no sandbox: " + describe(box.error())};
+    place.box = *box;
   }
-  place.error = directories.prepare_program_directory(test.number);
+  if (expected<void> made = directories.prepare_program_directory(test.number); !made)
+    return made.error();
   // In a sandbox the program's directory is its box.
   place.directory =
       place.box != nullptr ? place.box->box_descriptor() : directories.program_descriptor();
   place.path = place.box != nullptr ? place.box->box_path() : directories.program_path();
-  if (place.error.empty())
-    place.error = place_problem_input(*files.problem_input, place.directory);
+  if (expected<void> placed = place_problem_input(*files.problem_input, place.directory); !placed)
+    return placed.error();
   return place;
 }
 
@@ -233,17 +231,19 @@ void record_run(const process_result& run, const test_settings& settings,
 }
 
 // Takes the program's answer into inputs, now that it is gone: its standard
-// output with stdio, else korlane.out when it wrote one. The error, or "".
-std::string take_answer(const program_place& place, int output, const test_settings& settings,
-                        test_directories& directories, checker_inputs& inputs) {
+// output with stdio, else korlane.out when it wrote one.
+expected<void> take_answer(const program_place& place, int output, const test_settings& settings,
+                           test_directories& directories, checker_inputs& inputs) {
   if (settings.stdio) {
     if (!name_output_file(output, directories.worker_descriptor(), "stdout"))
-      return std::string("cannot keep the program's standard output: ") + std::strerror(errno);
+      return failure{failure_kind::unwritable, {},
+                     std::string("cannot keep the program's standard output: ") +
+                         std::strerror(errno)};
     inputs.answer = directories.worker_path() / "stdout";
   } else if (std::optional<std::string> answer = find_answer(place.directory)) {
     inputs.answer = path_of(place.directory, place.path) / *answer;
   }
-  return "";
+  return {};
 }
 
 // Runs the program of settings for test in its directory; the report of how
@@ -252,11 +252,12 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
                                        const test_settings& settings,
                                        test_directories& directories, checker_inputs& inputs,
                                        test_report& report) {
-  program_place place = place_program(test, files, settings, directories);
-  if (!place.error.empty()) {
-    report.message = place.error;
+  expected<program_place> placed = place_program(test, files, settings, directories);
+  if (!placed) {
+    report.message = describe(placed.error());
     return report;
   }
+  const program_place& place = *placed;
   process_streams streams;
   descriptor input(settings.stdio ? openat(place.directory, "korlane.in", O_RDONLY | O_CLOEXEC)
                                   : -1);
@@ -280,8 +281,11 @@ std::optional<test_report> run_program(const test_case& test, const test_files& 
     report.message = failed->message;
     return report;
   }
-  report.message = take_answer(place, output.get(), settings, directories, inputs);
-  if (!report.message.empty()) return report;
+  if (expected<void> taken = take_answer(place, output.get(), settings, directories, inputs);
+      !taken) {
+    report.message = describe(taken.error());
+    return report;
+  }
   return std::nullopt;
 }
 
@@ -309,11 +313,11 @@ test_report judge_test(const test_case& test, const test_files& files,
     return *failed;
   }
 
-  test_directories::checker_place check = directories.checker_directory(test.number);
-  if (check.workspace == nullptr) {
-    report.message = check.error;
+  expected<checker_workspace*> workspace = directories.checker_directory(test.number);
+  if (!workspace) {
+    report.message = describe(workspace.error());
   } else {
-    checker_outcome judged = run_checker(settings.checker, test.number, inputs, *check.workspace);
+    checker_outcome judged = run_checker(settings.checker, test.number, inputs, **workspace);
     report.result = judged.result;
     report.message = judged.message;
     report.checker_output = judged.checker_output;

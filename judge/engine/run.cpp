@@ -26,8 +26,8 @@ void mark_not_judged(test_report& report) {
 // arguments name read-only; what it must never show covered.
 sandbox_config program_sandbox(const run_settings& options, const scratch_space& scratch) {
   sandbox_config config;
-  found_program program = find_program(options.program[0], sandbox_path);
-  if (!program.path.empty()) config.visible.push_back(program.path.lexically_normal());
+  if (expected<std::filesystem::path> program = find_program(options.program[0], sandbox_path))
+    config.visible.push_back(program->lexically_normal());
   for (std::size_t i = 1; i < options.program.size(); ++i) {
     std::error_code failure;
     if (options.program[i].starts_with("/") && std::filesystem::exists(options.program[i], failure))
@@ -44,21 +44,25 @@ sandbox_config program_sandbox(const run_settings& options, const scratch_space&
 }
 
 // The tests of options.test_set, once the checker and the answer directory
-// are known to be there: the reason the run cannot be made, or "".
-std::string list_tests(const run_settings& options, std::vector<test_case>& tests) {
+// are known to be there; why the run cannot be made otherwise.
+expected<std::vector<test_case>> list_tests(const run_settings& options) {
   // Each test's files are looked at when the test reads them, once.
   expected<test_set_listing> listing = list_test_set(options.test_set, file_faults::left_to_reader);
-  if (!listing) return "test set " + describe(listing.error());
-  tests = std::move(listing->tests);
-  if (tests.empty())
-    return "test set " + options.test_set.string() + " holds no tests (<name>.in with <name>.ans)";
-  found_program checker = find_program(options.checker.string());
-  if (checker.path.empty())
-    return "checker " + options.checker.string() + ": " + checker.error +
-           " (give its path with --checker)";
-  if (options.answers && !std::filesystem::is_directory(*options.answers))
-    return "answer directory " + options.answers->string() + ": no such directory";
-  return "";
+  if (!listing)
+    return failure{listing.error().kind, {}, "test set " + describe(listing.error())};
+  if (listing->tests.empty())
+    return failure{failure_kind::malformed, {},
+                   "test set " + options.test_set.string() +
+                       " holds no tests (<name>.in with <name>.ans)"};
+  if (expected<std::filesystem::path> checker = find_program(options.checker.string()); !checker)
+    return failure{checker.error().kind, {},
+                   "checker " + options.checker.string() + ": " + checker.error().message +
+                       " (give its path with --checker)"};
+  std::error_code code;
+  if (options.answers && !std::filesystem::is_directory(*options.answers, code))
+    return failure{failure_kind::missing, {},
+                   "answer directory " + options.answers->string() + ": no such directory"};
+  return std::move(listing->tests);
 }
 
 // What every test of the run shares, but the sandbox, which choose_sandbox
@@ -142,18 +146,19 @@ std::vector<test_report> judge_tests(
 
 }  // namespace
 
-std::string choose_sandbox(const run_settings& options, const scratch_space& scratch,
-                           test_settings& settings, std::vector<std::string>& warnings) {
-  if (options.program.empty() || options.sandbox == sandbox_mode::off) return "";
+expected<void> choose_sandbox(const run_settings& options, const scratch_space& scratch,
+                              test_settings& settings, std::vector<std::string>& warnings) {
+  if (options.program.empty() || options.sandbox == sandbox_mode::off) return {};
   // One sandbox made now tells whether the workers' can be had.
   sandbox_config config = program_sandbox(options, scratch);
   sandbox probe(config);
-  if (!probe.error().empty() && options.sandbox == sandbox_mode::on) {
-    return "no sandbox can be had (--sandbox on): " + probe.error();
-  }
-  if (!probe.error().empty()) {
-    warnings.push_back("judge run: warning: programs run without a sandbox: " + probe.error());
-    return "";
+  if (expected<void> made = probe.made(); !made) {
+    if (options.sandbox == sandbox_mode::on)
+      return failure{made.error().kind, {},
+                     "no sandbox can be had (--sandbox on): " + describe(made.error())};
+    warnings.push_back("judge run: warning: programs run without a sandbox: " +
+                       describe(made.error()));
+    return {};
   }
   settings.sandbox = config;
   if (probe.group() == nullptr) {
@@ -161,32 +166,37 @@ std::string choose_sandbox(const run_settings& options, const scratch_space& scr
         "judge run: warning: the sandbox has no cgroup (" + probe.why_no_group() +
         "): memory is limited per process (address space) and CPU time is what was reaped");
   }
-  return "";
+  return {};
 }
 
 test_set_run judge_test_set(const run_settings& options,
                             const std::function<void(const test_report&)>& on_row,
                             const std::function<void(std::size_t, std::size_t)>& on_progress) {
   test_set_run result;
-  std::vector<test_case> tests;
-  result.error = list_tests(options, tests);
-  if (!result.error.empty()) return result;
+  expected<std::vector<test_case>> tests = list_tests(options);
+  if (!tests) {
+    result.failed = tests.error();
+    return result;
+  }
 
   scratch_space scratch;
-  if (!scratch.error().empty()) {
-    result.error = scratch.error();
+  if (expected<void> made = scratch.made(); !made) {
+    result.failed = made.error();
     return result;
   }
   if (options.keep) scratch.keep();
 
   test_settings settings = shared_settings(options);
-  result.error = choose_sandbox(options, scratch, settings, result.warnings);
-  if (!result.error.empty()) return result;
+  if (expected<void> chosen = choose_sandbox(options, scratch, settings, result.warnings);
+      !chosen) {
+    result.failed = chosen.error();
+    return result;
+  }
   std::string jobs_note;
   unsigned jobs = fit_jobs(options.jobs, options.memory_limit, jobs_note);
   if (!jobs_note.empty()) result.warnings.push_back("judge run: " + jobs_note);
 
-  result.reports = judge_tests(tests, settings, jobs, scratch, result.lint, on_row, on_progress);
+  result.reports = judge_tests(*tests, settings, jobs, scratch, result.lint, on_row, on_progress);
   result.stopped = stop_requested();
   if (options.keep && !result.stopped) {
     result.kept_scratch = scratch.path();

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ struct test_set_run {
   std::vector<test_report> reports;  // one per test, in test order
   // Why the run could not be made (the test set cannot be listed or holds no
   // tests, no checker, no answer directory, no scratch directory); then no
-  // test ran. Empty otherwise.
-  std::string error;
+  // test ran, and the warnings so far are kept.
+  std::optional<failure> failed;
   bool stopped = false;                // request_stop() ended it early
   std::filesystem::path kept_scratch;  // with options.keep: where the scratch is
   std::vector<std::filesystem::path> scratch_left;  // what could not be removed
@@ -69,10 +70,10 @@ test_set_run judge_test_set(
 
 // Sets settings.sandbox for the programs of options (sandbox.h), as
 // --sandbox asks, after making one sandbox to see that it can be had; adds
-// a warning when it cannot (auto) or has no cgroup. The error, with
-// --sandbox on and no sandbox; empty otherwise. For every command that runs
-// programs through judge_test.
-std::string choose_sandbox(const run_settings& options, const scratch_space& scratch,
-                           test_settings& settings, std::vector<std::string>& warnings);
+// a warning when it cannot (auto) or has no cgroup. A failure with
+// --sandbox on and no sandbox. For every command that runs programs through
+// judge_test.
+expected<void> choose_sandbox(const run_settings& options, const scratch_space& scratch,
+                              test_settings& settings, std::vector<std::string>& warnings);
 
 }  // namespace judge

@@ -108,12 +108,15 @@ test_directories::~test_directories() {
   discard_worker();
 }
 
-sandbox* test_directories::worker_sandbox(const sandbox_config& config) {
-  if (!sandbox_ && sandbox_error_.empty()) {
+expected<sandbox*> test_directories::worker_sandbox(const sandbox_config& config) {
+  if (!sandbox_ && !no_sandbox_) {
     sandbox_ = std::make_unique<sandbox>(config);
-    sandbox_error_ = sandbox_->error();
-    if (!sandbox_error_.empty()) sandbox_.reset();
+    if (expected<void> made = sandbox_->made(); !made) {
+      no_sandbox_ = made.error();
+      sandbox_.reset();
+    }
   }
+  if (no_sandbox_) return *no_sandbox_;
   return sandbox_.get();
 }
 
@@ -121,7 +124,7 @@ std::filesystem::path test_directories::worker_path() const {
   return path_of(worker_, space_.path() / worker_name_);
 }
 
-std::string test_directories::prepare_program_directory(int number) {
+expected<void> test_directories::prepare_program_directory(int number) {
   number_ = number;
   if (space_.kept()) {
     worker_name_ = std::to_string(number);
@@ -129,17 +132,17 @@ std::string test_directories::prepare_program_directory(int number) {
   } else if (worker_ < 0) {
     worker_ = make_random_directory(space_.descriptor(), "worker-", worker_name_);
   } else if (program_ >= 0) {
-    return "";  // the last test's, emptied and verified
+    return {};  // the last test's, emptied and verified
   }
   if (worker_ >= 0) program_ = make_directory(worker_, program_name);
   if (program_ < 0) {
-    std::string error = "cannot make a scratch directory in " + space_.path().string() + ": " +
-                        std::strerror(errno);
+    failure failed{failure_kind::unwritable, space_.path(),
+                   std::string("cannot hold a new scratch directory: ") + std::strerror(errno)};
     discard_worker();
-    return error;
+    return failed;
   }
   program_path_ = space_.path() / worker_name_ / program_name;
-  return "";
+  return {};
 }
 
 void test_directories::program_gone() {
@@ -173,7 +176,7 @@ bool test_directories::checker_directory_reusable() const {
   return checker_ >= 0 && clean_directory(space_.descriptor(), checker_name_, checker_);
 }
 
-test_directories::checker_place test_directories::checker_directory(int number) {
+expected<checker_workspace*> test_directories::checker_directory(int number) {
   number_ = number;
   int parent = space_.descriptor();
   if (space_.kept()) {
@@ -188,7 +191,7 @@ test_directories::checker_place test_directories::checker_directory(int number) 
   if (!space_.kept() && !programs_run_ && checker_ >= 0 &&
       kept_files_intact(checker_, workspace_)) {
     // The last test's files, and nothing untrusted has run since.
-    return {&workspace_, ""};
+    return &workspace_;
   }
   std::string name;
   if (!space_.kept() && programs_run_ && checker_directory_reusable()) {
@@ -205,14 +208,14 @@ test_directories::checker_place test_directories::checker_directory(int number) 
   if (checker_ < 0 && parent >= 0)
     checker_ = make_random_directory(parent, "check-", checker_name_);
   if (checker_ < 0) {
-    return {nullptr, "cannot make the checker's directory in " + space_.path().string() + ": " +
-                         std::strerror(errno)};
+    return failure{failure_kind::unwritable, space_.path(),
+                   std::string("cannot hold the checker's directory: ") + std::strerror(errno)};
   }
   // Where no program runs, nothing can have moved the space around it.
   workspace_.use(checker_,
                  programs_run_ ? path_of(checker_, path / checker_name_) : path / checker_name_,
                  &captures_);
-  return {&workspace_, ""};
+  return &workspace_;
 }
 
 void test_directories::finish_test() {

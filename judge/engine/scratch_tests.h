@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture_files.h"
@@ -43,8 +44,8 @@ class test_directories {
   bool kept() const { return space_.kept(); }
 
   // Makes the program's directory of test number ready, empty. Its path and
-  // descriptor below; an error when it cannot be made.
-  std::string prepare_program_directory(int number);
+  // descriptor below; why not when it cannot be made.
+  expected<void> prepare_program_directory(int number);
   const std::filesystem::path& program_path() const { return program_path_; }
   int program_descriptor() const { return program_; }
 
@@ -62,18 +63,12 @@ class test_directories {
 
   // The checker's workspace for test number, in a fresh empty directory
   // under a name made now, or where no program runs, the last test's with
-  // its files intact; nullptr and the reason when none could be made.
-  struct checker_place {
-    checker_workspace* workspace = nullptr;
-    std::string error;
-  };
-  checker_place checker_directory(int number);
+  // its files intact; why not when none could be made.
+  expected<checker_workspace*> checker_directory(int number);
 
   // The worker's sandbox, made at the first call with config and kept for
-  // every later test; nullptr, with the reason in sandbox_error(), when it
-  // cannot be made.
-  sandbox* worker_sandbox(const sandbox_config& config);
-  const std::string& sandbox_error() const { return sandbox_error_; }
+  // every later test; why not when it cannot be made (then at every call).
+  expected<sandbox*> worker_sandbox(const sandbox_config& config);
 
   // After the verdict: frees what the test used (unless kept), so that the
   // next test finds clean directories.
@@ -96,7 +91,7 @@ class test_directories {
   std::string checker_name_;  // its name in the worker's (kept) or the space's directory
   int number_ = 0;
   std::unique_ptr<sandbox> sandbox_;
-  std::string sandbox_error_;
+  std::optional<failure> no_sandbox_;  // why the worker's sandbox cannot be had
 };
 
 }  // namespace judge

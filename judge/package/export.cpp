@@ -76,7 +76,6 @@ struct export_options {
   bool overwrite = false;  // an existing --zip archive may be replaced
   bool allow_lint_faults = false;
   bool help = false;
-  std::string error;  // a wrong command line
 };
 
 std::optional<double> parse_seconds(const std::string& text) {
@@ -101,8 +100,8 @@ std::optional<std::set<std::string>> parse_names(const std::string& text) {
   return names;
 }
 
-// Applies one option with its value; returns the error of a bad value.
-std::string apply(export_options& options, const std::string& name, const std::string& value) {
+// Applies one option with its value; a bad value is a usage failure.
+expected<void> apply(export_options& options, const std::string& name, const std::string& value) {
   problem_metadata& metadata = options.metadata;
   if (name == "--format") {
     if (value == "legacy") {
@@ -112,7 +111,7 @@ std::string apply(export_options& options, const std::string& name, const std::s
     } else if (value == "2025-09") {
       options.format = package_format::v2025_09;
     } else {
-      return "--format takes legacy, 2023-07 or 2025-09, not \"" + value + "\"";
+      return usage_failure("--format takes legacy, 2023-07 or 2025-09, not \"" + value + "\"");
     }
   } else if (name == "--zip") {
     options.zip = value;
@@ -123,8 +122,9 @@ std::string apply(export_options& options, const std::string& name, const std::s
   } else if (name == "--license") {
     const auto& known = package_licenses();
     if (std::find(known.begin(), known.end(), value) == known.end())
-      return "--license takes unknown, public domain, cc0, cc by, cc by-sa, educational or "
-             "permission";
+      return usage_failure(
+          "--license takes unknown, public domain, cc0, cc by, cc by-sa, educational or "
+          "permission");
     metadata.license = value;
   } else if (name == "--rights-owner") {
     metadata.rights_owner = value;
@@ -132,27 +132,27 @@ std::string apply(export_options& options, const std::string& name, const std::s
     metadata.source = value;
   } else if (name == "--time-limit") {
     metadata.time_limit = parse_seconds(value);
-    if (!metadata.time_limit) return "--time-limit takes a positive number of seconds";
+    if (!metadata.time_limit) return usage_failure("--time-limit takes a positive number of seconds");
   } else if (name == "--samples") {
     std::optional<std::set<std::string>> names = parse_names(value);
-    if (!names) return "--samples takes test names separated by commas, as 1,2";
+    if (!names) return usage_failure("--samples takes test names separated by commas, as 1,2");
     options.samples = *names;
   } else if (name == "--submissions") {
     options.submissions = value;
   } else {
-    return "unknown option " + name;
+    return usage_failure("unknown option " + name);
   }
-  return "";
+  return {};
 }
 
-export_options parse(const std::vector<std::string>& arguments) {
+expected<export_options> parse(const std::vector<std::string>& arguments) {
   static constexpr std::string_view with_value[] = {
       "--format", "--zip", "--name", "--author", "--license", "--rights-owner", "--source",
       "--time-limit", "--samples", "--submissions"};
   export_options options;
   option_reader reader(arguments);
   std::vector<std::string> positional;
-  while (reader.more() && reader.error.empty() && options.error.empty()) {
+  while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
       options.help = true;
       return options;
@@ -173,21 +173,20 @@ export_options parse(const std::vector<std::string>& arguments) {
     for (std::string_view name : with_value) {
       std::string value;
       if (!reader.value(name, value)) continue;
-      if (reader.error.empty()) options.error = apply(options, std::string(name), value);
+      if (!reader.status()) break;
+      if (expected<void> applied = apply(options, std::string(name), value); !applied)
+        return applied.error();
       taken = true;
       break;
     }
-    if (taken) continue;
+    if (taken || !reader.status()) continue;
     std::string argument = reader.next();
-    if (!argument.empty() && argument[0] == '-') options.error = "unknown option " + argument;
-    else positional.push_back(argument);
+    if (!argument.empty() && argument[0] == '-') return usage_failure("unknown option " + argument);
+    positional.push_back(argument);
   }
-  if (options.error.empty()) options.error = reader.error;
-  if (options.error.empty() && reader.has_program_separator())
-    options.error = "judge export runs no program";
-  if (options.error.empty() && positional.size() != 2)
-    options.error = "takes a test set and an output directory";
-  if (!options.error.empty()) return options;
+  if (expected<void> read = reader.status(); !read) return read.error();
+  if (reader.has_program_separator()) return usage_failure("judge export runs no program");
+  if (positional.size() != 2) return usage_failure("takes a test set and an output directory");
   options.test_set = positional[0];
   options.package = positional[1];
   return options;
@@ -199,8 +198,6 @@ bool is_package_name(const std::string& name) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   });
 }
-
-failure usage_failure(std::string message) { return {failure_kind::usage, {}, std::move(message)}; }
 
 // Whether a command line's values can make a package; why not.
 expected<void> check_values(export_options& options, const std::string& short_name) {
@@ -485,12 +482,13 @@ expected<void> write_package(const export_options& options, const package_builde
 }  // namespace
 
 int export_command(const std::vector<std::string>& arguments) {
-  export_options options = parse(arguments);
+  expected<export_options> parsed = parse(arguments);
+  if (!parsed) return fail(parsed.error());
+  export_options& options = *parsed;
   if (options.help) {
     std::cout << help;
     return 0;
   }
-  if (!options.error.empty()) return fail(usage_failure(options.error));
   fs::path package_path = options.package.lexically_normal();
   if (package_path.filename().empty()) package_path = package_path.parent_path();
   if (expected<void> valid = check_values(options, package_path.filename().string()); !valid)

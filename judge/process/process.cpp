@@ -227,8 +227,7 @@ void end_group(pid_t group) {
 }
 
 // Starts plan's program in box, under limits; as start_program.
-pid_t start_in_box(sandbox& box, const child_plan& plan, const process_limits& limits,
-                   std::string& error) {
+expected<pid_t> start_in_box(sandbox& box, const child_plan& plan, const process_limits& limits) {
   sandbox_start what;
   what.program = plan.program;
   what.argv = plan.argv;
@@ -247,7 +246,7 @@ pid_t start_in_box(sandbox& box, const child_plan& plan, const process_limits& l
                            ? static_cast<std::uint64_t>(input.st_size)
                            : 0;
   what.box_bytes = held + limits.file_bytes.value_or(std::uint64_t{1} << 30) + 64 * 1024;
-  return box.start(what, error);
+  return box.start(what);
 }
 
 // One run from its start to its result: what each step hands on to the
@@ -286,23 +285,27 @@ struct running_program {
 // The program command[0] starts. A path is started as it is (made absolute,
 // since the child changes its directory first), and looked at only when
 // exec refuses it; a bare name is searched for in PATH. Empty, with the
-// reason in start_error, when there is no such program.
+// reason in start_failure, when there is no such program.
 std::filesystem::path program_to_start(running_program& run) {
   const std::string& name = run.command[0];
   run.is_path = name.find('/') != std::string::npos;
   std::error_code no_directory;
-  found_program searched = run.is_path ? found_program{}
-                                       : find_program(name, run.streams.box ? sandbox_path : nullptr);
-  run.result.start_error = searched.error;
-  return !run.is_path        ? searched.path
-         : name.front() == '/' ? std::filesystem::path(name)
+  if (run.is_path)
+    return name.front() == '/' ? std::filesystem::path(name)
                                : std::filesystem::absolute(name, no_directory);
+  expected<std::filesystem::path> searched =
+      find_program(name, run.streams.box ? sandbox_path : nullptr);
+  if (!searched) {
+    run.result.start_failure = searched.error();
+    return {};
+  }
+  return *searched;
 }
 
 // The child's plan, made before the start since the child may not allocate:
 // the program, its words and directory, and its streams (the caller's file,
 // the capture files, or pipes made here); false, with the reason in
-// start_error, when a pipe cannot be made.
+// start_failure, when a pipe cannot be made.
 bool make_plan(running_program& run, const std::filesystem::path& program,
                const std::filesystem::path& directory) {
   const start_setup& setup = setup_starts();
@@ -316,7 +319,8 @@ bool make_plan(running_program& run, const std::filesystem::path& program,
   run.files = streams.captures != nullptr && streams.captures->made() ? streams.captures : nullptr;
   if (run.files == nullptr &&
       ((run.capture_output && !open_pipe(run.output)) || !open_pipe(run.error_output))) {
-    run.result.start_error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    run.result.start_failure =
+        failure{failure_kind::system, {}, std::string("cannot make a pipe: ") + std::strerror(errno)};
     return false;
   }
   child_plan& plan = run.plan;
@@ -336,24 +340,25 @@ bool make_plan(running_program& run, const std::filesystem::path& program,
 // Start: the program started on its plan, in its sandbox if it has one; the
 // pipes' write ends closed, so that their end is seen once the group is
 // gone; the group registered, so that a stop kills it; the read ends handed
-// to the captures. False, with the reason in start_error, when nothing
+// to the captures. False, with the reason in start_failure, when nothing
 // started.
 bool start(running_program& run) {
   process_result& result = run.result;
   run.started = clock_type::now();
   run.box = run.streams.box;
-  std::string box_error;
-  run.child = run.box != nullptr ? start_in_box(*run.box, run.plan, run.limits, box_error)
-                                 : start_program(run.plan);
+  expected<pid_t> child = run.box != nullptr ? start_in_box(*run.box, run.plan, run.limits)
+                                             : expected<pid_t>(start_program(run.plan));
   int start_errno = errno;
   close_descriptor(run.output.write_end);
   close_descriptor(run.error_output.write_end);
-  if (run.child < 0) {
-    result.start_error = run.box != nullptr
-                             ? box_error
-                             : std::string("cannot start a process: ") + std::strerror(start_errno);
+  if (child && *child < 0)
+    child = failure{failure_kind::system, {},
+                    std::string("cannot start a process: ") + std::strerror(start_errno)};
+  if (!child) {
+    result.start_failure = child.error();
     return false;
   }
+  run.child = *child;
   run.group = run.box != nullptr ? run.box->group() : nullptr;
   register_group(run.child);
   if (stop_requested()) kill(-run.child, SIGKILL);
@@ -482,9 +487,12 @@ void decide_ending(running_program& run) {
   process_result& result = run.result;
   if (run.plan.failure != 0) {
     result.ending = process_ending::failed_to_start;
-    found_program looked_at = run.is_path ? find_program(run.command[0]) : found_program{};
-    result.start_error = !run.is_path || !looked_at.path.empty() ? std::strerror(run.plan.failure)
-                                                                 : looked_at.error;
+    // A path exec refused is looked at now, to say why.
+    expected<std::filesystem::path> looked_at =
+        run.is_path ? find_program(run.command[0]) : expected<std::filesystem::path>();
+    result.start_failure =
+        looked_at ? failure{failure_kind::system, run.command[0], std::strerror(run.plan.failure)}
+                  : looked_at.error();
   } else if (run.limit_hit) {
     result.ending = *run.limit_hit;
   } else if (WIFSIGNALED(run.status)) {
@@ -516,32 +524,22 @@ process_result result_of(running_program& run) {
 
 }  // namespace
 
-found_program find_program(const std::string& command, const char* search_path) {
-  found_program found;
-  std::string& error = found.error;
-  auto usable = [&error](const std::filesystem::path& candidate) {
+expected<std::filesystem::path> find_program(const std::string& command,
+                                             const char* search_path) {
+  // Why candidate cannot be started; none when it can.
+  auto refusal = [&command](const std::filesystem::path& candidate) -> std::optional<failure> {
     struct stat status {};
-    if (stat(candidate.c_str(), &status) != 0) {
-      error = "no such program";
-      return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-      error = "not a regular file";
-      return false;
-    }
-    if (access(candidate.c_str(), X_OK) != 0) {
-      error = "not executable";
-      return false;
-    }
-    return true;
+    if (stat(candidate.c_str(), &status) != 0)
+      return failure{failure_kind::missing, command, "no such program"};
+    if (!S_ISREG(status.st_mode)) return failure{failure_kind::unusable, command, "not a regular file"};
+    if (access(candidate.c_str(), X_OK) != 0)
+      return failure{failure_kind::unusable, command, "not executable"};
+    return std::nullopt;
   };
-  if (command.empty()) {
-    error = "empty program name";
-    return found;
-  }
+  if (command.empty()) return failure{failure_kind::usage, {}, "empty program name"};
   if (command.find('/') != std::string::npos) {
-    if (usable(command)) found.path = std::filesystem::absolute(command);
-    return found;
+    if (std::optional<failure> refused = refusal(command)) return *refused;
+    return std::filesystem::absolute(command);
   }
   if (search_path == nullptr) search_path = std::getenv("PATH");
   std::string entries = search_path != nullptr ? search_path : "/usr/local/bin:/usr/bin:/bin";
@@ -550,15 +548,11 @@ found_program find_program(const std::string& command, const char* search_path) 
     std::size_t end = entries.find(':', start);
     std::string entry = entries.substr(start, end - start);
     std::filesystem::path candidate = std::filesystem::path(entry.empty() ? "." : entry) / command;
-    if (usable(candidate)) {
-      found.path = std::filesystem::absolute(candidate);
-      return found;
-    }
+    if (!refusal(candidate)) return std::filesystem::absolute(candidate);
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  error = "no such program in PATH";
-  return found;
+  return failure{failure_kind::missing, command, "no such program in PATH"};
 }
 
 process_result run_process(const std::vector<std::string>& command,
@@ -566,11 +560,11 @@ process_result run_process(const std::vector<std::string>& command,
                            const process_streams& streams) {
   running_program run(command, limits, streams);
   if (stop_requested()) {
-    run.result.start_error = "stopped";
+    run.result.start_failure = failure{failure_kind::stopped, {}, "stopped"};
     return std::move(run.result);
   }
   if (command.empty()) {
-    run.result.start_error = "no program given";
+    run.result.start_failure = failure{failure_kind::usage, {}, "no program given"};
     return std::move(run.result);
   }
   std::filesystem::path program = program_to_start(run);

@@ -54,6 +54,8 @@
 #include "capture_files.h"
 #include "process_limits.h"
 
+#include "failure.h"
+
 namespace judge {
 
 class sandbox;
@@ -96,7 +98,7 @@ struct process_result {
   std::string standard_error;           // the first captured_bytes
   std::string standard_error_tail;      // the last error_tail_bytes
   bool output_cut = false;              // a captured stream held more than was kept
-  std::string start_error;
+  std::optional<failure> start_failure;  // why it did not start, when it did not
   // In a sandbox with a cgroup, CPU time and peak memory are those of the
   // whole process tree, and memory_limit_hit tells that the kernel killed a
   // process of it for the memory limit. memory_counted_by names the cgroup
@@ -114,14 +116,11 @@ process_result run_process(const std::vector<std::string>& command,
                            const std::filesystem::path& directory, const process_limits& limits,
                            const process_streams& streams = {});
 
-// The program a command would start: its path, or an empty path with the
-// reason in error when there is no such program or it cannot be executed.
-struct found_program {
-  std::filesystem::path path;
-  std::string error;
-};
-// A bare name is searched for in search_path, or in $PATH when it is null.
-found_program find_program(const std::string& command, const char* search_path = nullptr);
+// The program a command would start, made absolute; the failure, naming the
+// command, when there is no such program or it cannot be executed. A bare
+// name is searched for in search_path, or in $PATH when it is null.
+expected<std::filesystem::path> find_program(const std::string& command,
+                                             const char* search_path = nullptr);
 
 // Kills every process group still running under run_process.
 // Async-signal-safe.

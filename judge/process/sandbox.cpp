@@ -34,6 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A refusal of the machine's, with errno's reason.
+failure system_failure(std::string_view doing, int error) {
+  return {failure_kind::system, {}, std::string(doing) + ": " + std::strerror(error)};
+}
+
 // The system directories shown read-only in every box.
 constexpr const char* system_directories[] = {"usr", "bin", "sbin", "lib", "lib32",
                                               "lib64", "libx32", "etc", "opt"};
@@ -750,14 +755,12 @@ std::unique_ptr<control_group> make_worker_group(const sandbox_config& config, s
 }
 
 // Starts judge again as `judge sandbox-keeper 3`, its descriptor 3 the
-// other end of keeper_socket; false, with the reason in error, when it
-// cannot (keeper_socket, once made, is still the caller's to close).
-bool start_keeper(int& keeper_socket, pid_t& keeper, std::string& error) {
+// other end of keeper_socket; why not, when it cannot (keeper_socket, once
+// made, is still the caller's to close).
+expected<void> start_keeper(int& keeper_socket, pid_t& keeper) {
   int ends[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    error = std::string("cannot make the keeper's socket: ") + std::strerror(errno);
-    return false;
-  }
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    return system_failure("cannot make the keeper's socket", errno);
   keeper_socket = ends[0];
   std::string keeper_end = std::to_string(3);
   posix_spawn_file_actions_t actions;
@@ -770,11 +773,10 @@ bool start_keeper(int& keeper_socket, pid_t& keeper, std::string& error) {
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   if (spawned != 0) {
-    error = std::string("cannot start the sandbox's keeper: ") + std::strerror(spawned);
     keeper = -1;
-    return false;
+    return system_failure("cannot start the sandbox's keeper", spawned);
   }
-  return true;
+  return {};
 }
 
 // What the keeper sets the box up from: pairs of a kind and a path, each
@@ -809,28 +811,25 @@ bool map_box_user(pid_t keeper, bool as_root, uid_t user, gid_t group_id) {
 }
 
 // The keeper's answer to its configuration, once the user mapping it asks
-// for is made: the box's descriptor, or -1 with the reason in error (the
-// keeper's own, when it said why it failed).
-int wait_for_box(int socket, pid_t keeper, bool as_root, uid_t user, gid_t group_id,
-                 std::string& error) {
+// for is made: the box's descriptor, or why there is none (the keeper's own
+// reason, when it said why it failed).
+expected<int> wait_for_box(int socket, pid_t keeper, bool as_root, uid_t user, gid_t group_id) {
   char reply[4096];
   int descriptors[4];
   std::size_t count = 0;
   ssize_t got = receive_with(socket, reply, sizeof reply, descriptors, count);
   if (got == 1 && reply[0] == 'u') {
-    if (!map_box_user(keeper, as_root, user, group_id)) {
-      error = std::string("cannot map the box's user: ") + std::strerror(errno);
-      return -1;
-    }
+    if (!map_box_user(keeper, as_root, user, group_id))
+      return system_failure("cannot map the box's user", errno);
     char word = 'm';
     send_with(socket, &word, 1, nullptr, 0);
     got = receive_with(socket, reply, sizeof reply, descriptors, count);
   }
   if (got == 1 && reply[0] == 'k' && count == 1) return descriptors[0];
   for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
-  error = got > 1 && reply[0] == '!' ? std::string(reply + 1, static_cast<std::size_t>(got - 1))
-                                     : "the sandbox's keeper ended at its start";
-  return -1;
+  return failure{failure_kind::system, {},
+                 got > 1 && reply[0] == '!' ? std::string(reply + 1, static_cast<std::size_t>(got - 1))
+                                            : "the sandbox's keeper ended at its start"};
 }
 
 }  // namespace
@@ -845,14 +844,21 @@ sandbox::sandbox(const sandbox_config& config)
 
   group_ = make_worker_group(config, why_no_group_);
   if (config.writable && as_root && chown(config.writable->c_str(), user, group_id) != 0) {
-    error_ = "cannot give the build directory to the box's user: " + std::string(std::strerror(errno));
+    failed_ = system_failure("cannot give the build directory to the box's user", errno);
     return;
   }
-  if (!start_keeper(keeper_socket_, keeper_, error_)) return;
+  if (expected<void> started = start_keeper(keeper_socket_, keeper_); !started) {
+    failed_ = started.error();
+    return;
+  }
   std::string configuration = keeper_configuration(config, as_root);
   send_with(keeper_socket_, configuration.data(), configuration.size(), nullptr, 0);
-  int box = wait_for_box(keeper_socket_, keeper_, as_root, user, group_id, error_);
-  if (box < 0) return;
+  expected<int> made = wait_for_box(keeper_socket_, keeper_, as_root, user, group_id);
+  if (!made) {
+    failed_ = made.error();
+    return;
+  }
+  int box = *made;
 
   // The keeper joins the cgroup once, set up, so that every init is born
   // in it: moving a process into a cgroup costs each test a wait for the
@@ -879,7 +885,7 @@ sandbox::~sandbox() {
   }
 }
 
-pid_t sandbox::start(const sandbox_start& what, std::string& error) {
+expected<pid_t> sandbox::start(const sandbox_start& what) {
   close_descriptor(test_channel_);
   start_request request{};
   request.cpu_backstop_seconds = what.cpu_backstop_seconds.value_or(0);
@@ -897,15 +903,11 @@ pid_t sandbox::start(const sandbox_start& what, std::string& error) {
     message += '\0';
   }
   std::memcpy(message.data() + offsetof(start_request, word_count), &words, sizeof words);
-  if (message.size() > message_bytes) {
-    error = "the program's arguments are too long for the sandbox";
-    return -1;
-  }
+  if (message.size() > message_bytes)
+    return failure{failure_kind::usage, {}, "the program's arguments are too long for the sandbox"};
   int channel[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
-    error = std::string("cannot make the test's channel: ") + std::strerror(errno);
-    return -1;
-  }
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0)
+    return system_failure("cannot make the test's channel", errno);
   static const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   int streams[4] = {what.input >= 0 ? what.input : null_input, what.output, what.error_output,
                     channel[1]};
@@ -920,8 +922,7 @@ pid_t sandbox::start(const sandbox_start& what, std::string& error) {
   for (std::size_t i = 0; i < count; ++i) close(descriptors[i]);
   if (reply <= 0) {
     close(channel[0]);
-    error = std::string("the sandbox cannot start the program: ") + std::strerror(-reply);
-    return -1;
+    return system_failure("the sandbox cannot start the program", -reply);
   }
   pid_t init = reply;
   setpgid(init, init);

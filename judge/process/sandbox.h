@@ -57,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "control_group.h"
 
 namespace judge {
@@ -105,8 +106,11 @@ class sandbox {
   sandbox(const sandbox&) = delete;
   sandbox& operator=(const sandbox&) = delete;
 
-  // Why it could not be made; empty when it was.
-  const std::string& error() const { return error_; }
+  // Whether it was made; why not.
+  expected<void> made() const {
+    if (failed_) return *failed_;
+    return {};
+  }
 
   // The box: where the program sees it, and the harness's descriptor of it
   // (its directory in memory, or the writable directory).
@@ -123,10 +127,10 @@ class sandbox {
   const std::string& why_no_group() const { return why_no_group_; }
 
   // Starts a test's program: the init's process id (a child of the caller's
-  // process, in a process group of its own), or -1 with the reason in
-  // error. The init is in the cgroup, born there, and its program started
-  // when this returns.
-  pid_t start(const sandbox_start& what, std::string& error);
+  // process, in a process group of its own), or why it could not. The init
+  // is in the cgroup, born there, and its program started when this
+  // returns.
+  expected<pid_t> start(const sandbox_start& what);
 
   // After the init was reaped: how the program ended (a wait status), or -1
   // when the init was killed first; exec_error is set when the program
@@ -136,7 +140,7 @@ class sandbox {
   int program_status(int& exec_error, std::uint64_t& peak_memory_bytes);
 
  private:
-  std::string error_;
+  std::optional<failure> failed_;
   std::filesystem::path box_path_;
   int box_ = -1;
   bool writable_ = false;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "command_failure.h"
 #include "command_options.h"
 #include "number_token.h"
 #include "problem_input.h"
@@ -19,6 +20,7 @@
 #include "scratch.h"
 #include "test_set.h"
 #include "text_bytes.h"
+#include "text_lines.h"
 
 namespace judge {
 namespace {
@@ -49,28 +51,10 @@ constexpr std::string_view help =
     "when an existing reference differs. Exit status 0 when every reference was\n"
     "written, 1 when none was, 2 for a wrong command line.\n";
 
-// The lines of text, each without its line end: a line ends at a CR, and
-// an LF right behind it belongs to the line end. Nothing follows the last
-// line end.
-std::vector<std::string_view> crlf_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\r');
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(std::min(text.size(), end + 1));
-    if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-  }
-  return lines;
-}
-
-// The first token of text after any blanks.
+// The first token of text after any blanks; empty when there is none.
 std::string_view first_token(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && dos::is_blank(text[start])) ++start;
-  std::size_t end = start;
-  while (end < text.size() && !dos::is_blank(text[end])) ++end;
-  return text.substr(start, end - start);
+  std::vector<std::string_view> tokens = dos::split_tokens(text, 1);
+  return tokens.empty() ? std::string_view() : tokens.front();
 }
 
 struct roster_entry {
@@ -84,24 +68,28 @@ std::string_view checker_name(std::string_view name) { return name.substr(0, che
 
 namespace {
 
-// The roster of the problem input, each salary as the checker keeps it:
-// why the input has none in its layout, or "".
-std::string read_roster(std::string_view problem_input, std::vector<roster_entry>& roster) {
-  std::vector<std::string_view> input = crlf_lines(problem_input);
+failure not_in_layout(std::string message) { return {failure_kind::malformed, {}, std::move(message)}; }
+
+// The roster of the problem input, each salary as the checker keeps it, or
+// why the input has none in its layout.
+expected<std::vector<roster_entry>> read_roster(std::string_view problem_input) {
+  std::vector<roster_entry> roster;
+  std::vector<std::string_view> input = dos::split_lines(problem_input);
   std::optional<std::int32_t> size =
       input.size() >= 2 ? dos::parse_number_token(first_token(input[1])) : std::nullopt;
   if (!size || *size < 0 || input.size() < static_cast<std::size_t>(*size) + 2)
-    return "the problem input has no roster in its layout (see judge lint)";
+    return not_in_layout("the problem input has no roster in its layout (see judge lint)");
   for (std::int32_t i = 0; i < *size; ++i) {
     std::string_view line = input[static_cast<std::size_t>(i) + 2];
     std::size_t space = line.find(' ');
     std::optional<std::int32_t> salary =
         space == std::string_view::npos ? std::nullopt
                                         : dos::parse_number_token(first_token(line.substr(space)));
-    if (!salary) return "roster line " + std::to_string(i + 1) + " has no salary (see judge lint)";
+    if (!salary)
+      return not_in_layout("roster line " + std::to_string(i + 1) + " has no salary (see judge lint)");
     roster.push_back({line.substr(0, space), static_cast<std::int16_t>(*salary)});
   }
-  return "";
+  return roster;
 }
 
 // The roster entries the checker takes name for: the first, and how many.
@@ -121,32 +109,31 @@ name_match match_name(const std::vector<roster_entry>& roster, std::string_view 
 
 // Why the listed name at place, which matches matches roster entries, can
 // be in no reference.
-std::string unmatched_name_error(std::size_t place, std::string_view name, int matches) {
-  return "listed name " + std::to_string(place) + ", \"" + std::string(name) + "\", " +
-         (matches == 0 ? "is no roster name"
-                       : "matches " + std::to_string(matches) + " roster entries in its first " +
-                             std::to_string(checker_name_bytes) +
-                             " bytes, as the checker compares names");
+failure unmatched_name(std::size_t place, std::string_view name, int matches) {
+  return not_in_layout("listed name " + std::to_string(place) + ", \"" + std::string(name) +
+                       "\", " +
+                       (matches == 0 ? "is no roster name"
+                                     : "matches " + std::to_string(matches) +
+                                           " roster entries in its first " +
+                                           std::to_string(checker_name_bytes) +
+                                           " bytes, as the checker compares names"));
 }
 
 // The solver's listing in the checker's layout. exact: refuse a name that is
 // not exactly one roster entry's and salaries that do not sum to the total,
 // as a reference must; otherwise each name takes the salary of the first
 // entry it matches (0 when none), and the total stays the solver's.
-made_reference listing_in_answer_layout(std::string_view problem_input,
-                                        std::string_view solver_output, bool exact) {
-  made_reference made;
-  std::vector<roster_entry> roster;
-  made.error = read_roster(problem_input, roster);
-  if (!made.error.empty()) return made;
+expected<std::string> listing_in_answer_layout(std::string_view problem_input,
+                                               std::string_view solver_output, bool exact) {
+  expected<std::vector<roster_entry>> read = read_roster(problem_input);
+  if (!read) return read.error();
+  const std::vector<roster_entry>& roster = *read;
 
-  std::vector<std::string_view> output = crlf_lines(solver_output);
+  std::vector<std::string_view> output = dos::split_lines(solver_output);
   std::optional<std::int32_t> total =
       output.size() >= 2 ? dos::parse_number_token(output.back()) : std::nullopt;
-  if (!total || solver_output.substr(solver_output.size() - 2) != "\r\n") {
-    made.error = "the solver's output file is not in its layout";
-    return made;
-  }
+  if (!total || solver_output.substr(solver_output.size() - 2) != "\r\n")
+    return not_in_layout("the solver's output file is not in its layout");
 
   std::string listed;
   std::int16_t sum = 0;
@@ -158,32 +145,26 @@ made_reference listing_in_answer_layout(std::string_view problem_input,
       listed += std::string(name) + " " + std::to_string(salary) + "\r\n";
       continue;
     }
-    if (match.count != 1) {
-      made.error = unmatched_name_error(i, name, match.count);
-      return made;
-    }
+    if (match.count != 1) return unmatched_name(i, name, match.count);
     sum = static_cast<std::int16_t>(sum + match.first->salary);
     listed += std::string(name) + " " + std::to_string(match.first->salary) + "\r\n";
   }
-  if (exact && sum != static_cast<std::int16_t>(*total)) {
-    made.error = "the listed salaries sum to " + std::to_string(sum) + ", the solver's total is " +
-                 std::to_string(*total) +
-                 " (an employee found again adds the salary marker 2000, not its salary)";
-    return made;
-  }
-  made.text = std::to_string(output.size() - 2) + "\r\n" + listed + std::to_string(*total) + "\r\n";
-  return made;
+  if (exact && sum != static_cast<std::int16_t>(*total))
+    return not_in_layout("the listed salaries sum to " + std::to_string(sum) +
+                         ", the solver's total is " + std::to_string(*total) +
+                         " (an employee found again adds the salary marker 2000, not its salary)");
+  return std::to_string(output.size() - 2) + "\r\n" + listed + std::to_string(*total) + "\r\n";
 }
 
 }  // namespace
 
-made_reference reference_from_listing(std::string_view problem_input,
-                                      std::string_view solver_output) {
+expected<std::string> reference_from_listing(std::string_view problem_input,
+                                             std::string_view solver_output) {
   return listing_in_answer_layout(problem_input, solver_output, true);
 }
 
-made_reference answer_from_listing(std::string_view problem_input,
-                                   std::string_view solver_output) {
+expected<std::string> answer_from_listing(std::string_view problem_input,
+                                          std::string_view solver_output) {
   return listing_in_answer_layout(problem_input, solver_output, false);
 }
 
@@ -195,16 +176,15 @@ struct reference_options {
   bool in_place = false;
   bool overwrite = false;
   fs::path solver;
-  std::string error;  // a wrong command line; empty when it is right
   bool help = false;
 };
 
-reference_options parse(const std::vector<std::string>& arguments) {
+expected<reference_options> parse(const std::vector<std::string>& arguments) {
   reference_options options;
   option_reader reader(arguments);
   std::vector<std::string> positional;
   std::string out, solver;
-  while (reader.more() && reader.error.empty()) {
+  while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
       options.help = true;
       return options;
@@ -219,23 +199,18 @@ reference_options parse(const std::vector<std::string>& arguments) {
       options.solver = solver;
     } else {
       std::string argument = reader.next();
-      if (argument.starts_with("-")) {
-        options.error = "unknown option " + argument;
-        return options;
-      }
+      if (argument.starts_with("-")) return usage_failure("unknown option " + argument);
       positional.push_back(argument);
     }
   }
-  options.error = reader.error;
-  if (options.error.empty() && reader.has_program_separator())
-    options.error = "judge reference runs no program of yours";
-  if (!options.error.empty()) return options;
-  if (positional.size() != 1) {
-    options.error = positional.empty() ? "no test set given" : "more than one test set given";
-  } else if (options.in_place == options.out.has_value()) {
-    options.error = "give either --out DIR or --in-place";
-  }
-  if (!positional.empty()) options.test_set = positional.front();
+  if (expected<void> read = reader.status(); !read) return read.error();
+  if (reader.has_program_separator())
+    return usage_failure("judge reference runs no program of yours");
+  if (positional.size() != 1)
+    return usage_failure(positional.empty() ? "no test set given" : "more than one test set given");
+  if (options.in_place == options.out.has_value())
+    return usage_failure("give either --out DIR or --in-place");
+  options.test_set = positional.front();
   return options;
 }
 
@@ -259,7 +234,7 @@ expected<std::string> run_solver(const fs::path& solver, const std::string& prob
   process_result run = run_process({solver.string()}, directory, limits);
   if (run.ending != process_ending::exited || run.exit_status != 0) {
     std::string error = "the solver " + (run.ending == process_ending::failed_to_start
-                                 ? "cannot start: " + run.start_error
+                                 ? "cannot start: " + run.start_failure->message
                              : run.ending == process_ending::exited
                                  ? "ended with status " + std::to_string(run.exit_status)
                                  : std::string("did not end normally"));
@@ -271,11 +246,10 @@ expected<std::string> run_solver(const fs::path& solver, const std::string& prob
   return read_test_file(directory / "korlane.out");
 }
 
-made_reference make_reference(const fs::path& solver, const std::string& problem_input,
-                              const fs::path& directory) {
+expected<std::string> make_reference(const fs::path& solver, const std::string& problem_input,
+                                     const fs::path& directory) {
   expected<std::string> output = run_solver(solver, problem_input, directory);
-  made_reference made = output ? reference_from_listing(problem_input, *output)
-                               : made_reference{{}, describe(output.error())};
+  expected<std::string> made = output ? reference_from_listing(problem_input, *output) : output;
   std::error_code ignored;
   fs::remove_all(directory, ignored);
   return made;
@@ -285,19 +259,20 @@ namespace {
 
 // Writes bytes to path through a new file beside it renamed into place, so
 // that a reader never sees half a reference.
-std::string write_file(const fs::path& path, const std::string& bytes) {
+expected<void> write_file(const fs::path& path, const std::string& bytes) {
   fs::path temporary = path;
   temporary += ".new";
   int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0)
-    return "cannot create " + temporary.string() + ": " + std::generic_category().message(errno);
+    return failure{failure_kind::unwritable, temporary,
+                   "cannot be created: " + std::generic_category().message(errno)};
   bool written = ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   written = ::close(out) == 0 && written;
-  std::error_code failure;
-  if (written) fs::rename(temporary, path, failure);
-  if (!written || failure) {
-    fs::remove(temporary, failure);
-    return "cannot write " + path.string();
+  std::error_code code;
+  if (written) fs::rename(temporary, path, code);
+  if (!written || code) {
+    fs::remove(temporary, code);
+    return failure{failure_kind::unwritable, path, "cannot be written"};
   }
   return {};
 }
@@ -326,16 +301,15 @@ std::vector<planned_reference> plan_references(const reference_options& options,
     expected<std::string> input = read_test_file(test.problem_input);
     expected<std::string> output =
         input ? run_solver(options.solver, *input, scratch / std::to_string(test.number)) : input;
-    made_reference made = output ? reference_from_listing(*input, *output) : made_reference{};
-    if (!output || !made.error.empty()) {
-      std::cerr << "judge reference: " << name << ": "
-                << (output ? made.error : describe(output.error())) << '\n';
+    expected<std::string> made = output ? reference_from_listing(*input, *output) : output;
+    if (!made) {
+      std::cerr << "judge reference: " << name << ": " << describe(made.error()) << '\n';
       ++refused;
       continue;
     }
     planned_reference plan;
     plan.number = test.number;
-    plan.text = made.text;
+    plan.text = *made;
     // Beside its input, or into DIR, a problem's tests in DIR/sample and
     // DIR/secret.
     fs::path directory =
@@ -359,53 +333,44 @@ std::vector<planned_reference> plan_references(const reference_options& options,
   return planned;
 }
 
-// Writes every planned reference, its folders made first; the error, or "".
-std::string write_references(const std::vector<planned_reference>& planned) {
-  std::error_code failure;
+// Writes every planned reference, its folders made first.
+expected<void> write_references(const std::vector<planned_reference>& planned) {
+  std::error_code code;
   for (const planned_reference& plan : planned) {
-    fs::create_directories(plan.target.parent_path(), failure);
-    if (failure)
-      return "cannot make " + plan.target.parent_path().string() + ": " + failure.message();
+    fs::create_directories(plan.target.parent_path(), code);
+    if (code) return file_failure(plan.target.parent_path(), "cannot be made", code);
   }
   for (const planned_reference& plan : planned) {
     if (plan.unchanged) {
       std::cout << plan.target.string() << ": unchanged\n";
       continue;
     }
-    if (plan.replaces) fs::remove(plan.target, failure);
-    if (std::string error = write_file(plan.target, plan.text); !error.empty()) return error;
+    if (plan.replaces) fs::remove(plan.target, code);
+    if (expected<void> written = write_file(plan.target, plan.text); !written) return written;
     std::cout << plan.target.string() << (plan.replaces ? ": replaced\n" : ": written\n");
   }
-  return "";
+  return {};
 }
 
 }  // namespace
 
 int reference_command(const std::vector<std::string>& arguments) {
-  reference_options options = parse(arguments);
+  expected<reference_options> parsed = parse(arguments);
+  if (!parsed) return command_failed("reference", parsed.error());
+  reference_options& options = *parsed;
   if (options.help) {
     std::cout << usage << '\n' << help;
     return 0;
   }
-  if (!options.error.empty()) {
-    std::cerr << "judge reference: " << options.error << " (see judge reference --help)\n";
-    return 2;
-  }
   if (options.solver.empty()) options.solver = default_solver_path();
   expected<test_set_listing> listing = list_test_set(options.test_set);
-  if (!listing) {
-    std::cerr << "judge reference: " << describe(listing.error()) << '\n';
-    return 2;
-  }
+  if (!listing) return command_failed("reference", listing.error());
   print_warnings(*listing, "reference");
 
   // The solver's directories, in the run's one scratch space: removed at
   // the end, and on a signal too.
   scratch_space space;
-  if (!space.error().empty()) {
-    std::cerr << "judge reference: " << space.error() << '\n';
-    return 2;
-  }
+  if (expected<void> made = space.made(); !made) return command_failed("reference", made.error());
   int refused = 0;
   std::vector<planned_reference> planned = plan_references(options, *listing, space.path(), refused);
   space.remove();
@@ -421,10 +386,8 @@ int reference_command(const std::vector<std::string>& arguments) {
     std::cerr << "judge reference: " << options.test_set.string() << " holds no problem input\n";
     return 1;
   }
-  if (std::string error = write_references(planned); !error.empty()) {
-    std::cerr << "judge reference: " << error << '\n';
-    return 1;
-  }
+  if (expected<void> written = write_references(planned); !written)
+    return command_failed("reference", written.error(), 1);
   return 0;
 }
 

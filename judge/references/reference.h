@@ -23,35 +23,32 @@
 
 namespace judge {
 
-struct made_reference {
-  std::string text;   // the reference answer, lines ending in CR LF
-  std::string error;  // why none was made; empty on success
-};
-
-// The reference for problem_input from the solver's output file for it.
-made_reference reference_from_listing(std::string_view problem_input,
-                                      std::string_view solver_output);
+// The reference for problem_input from the solver's output file for it: the
+// reference answer, lines ending in CR LF, or why none can be made.
+expected<std::string> reference_from_listing(std::string_view problem_input,
+                                             std::string_view solver_output);
 
 // The solver's listing as an answer in the checker's layout, for a program
 // that writes the solver's layout: each listed name with the salary of the
 // first roster entry whose first 15 bytes it shares (0 when there is none),
 // the count of listed names and the solver's total, never refused for what
-// the checker is there to judge. Empty text and an error only when
-// problem_input or solver_output is not in its layout.
-made_reference answer_from_listing(std::string_view problem_input,
-                                   std::string_view solver_output);
+// the checker is there to judge. A failure only when problem_input or
+// solver_output is not in its layout.
+expected<std::string> answer_from_listing(std::string_view problem_input,
+                                          std::string_view solver_output);
 
 // The solver's output file for problem_input: the solver run in directory,
 // made for it (its parent must exist) and left holding its files; the
 // failure says why there is none.
-expected<std::string> run_solver(const std::filesystem::path& solver, const std::string& problem_input,
-                     const std::filesystem::path& directory);
+expected<std::string> run_solver(const std::filesystem::path& solver,
+                                 const std::string& problem_input,
+                                 const std::filesystem::path& directory);
 
 // The reference for problem_input: the solver run as above, its listing
 // mapped by reference_from_listing, directory removed again.
-made_reference make_reference(const std::filesystem::path& solver,
-                              const std::string& problem_input,
-                              const std::filesystem::path& directory);
+expected<std::string> make_reference(const std::filesystem::path& solver,
+                                     const std::string& problem_input,
+                                     const std::filesystem::path& directory);
 
 // `judge reference TESTSET (--out DIR | --in-place) [--solver PATH]
 // [--overwrite]`: runs the solver on every problem input of the test set and

@@ -14,8 +14,8 @@ expected<std::vector<lint_fault>> check_references(const std::filesystem::path& 
   expected<test_set_listing> listing = list_test_set(test_set);
   if (!listing) return listing.error();
   // A checker that cannot start judges no reference: found once, first.
-  if (found_program found = find_program(checker.string()); found.path.empty())
-    return failure{failure_kind::missing, {}, "cannot start the checker: " + found.error};
+  if (expected<std::filesystem::path> found = find_program(checker.string()); !found)
+    return failure{found.error().kind, {}, "cannot start the checker: " + found.error().message};
   std::vector<lint_fault> warnings;
   const std::filesystem::path& scratch = space.path();
   for (const test_case& test : listing->tests) {

@@ -39,89 +39,92 @@ std::vector<std::int32_t> listed_salaries(const std::string& reference) {
 
 }  // namespace
 
-made_test reference_for(const roster_problem& problem, const std::filesystem::path& solver,
-                        const std::filesystem::path& directory) {
+expected<made_test> reference_for(const roster_problem& problem,
+                                  const std::filesystem::path& solver,
+                                  const std::filesystem::path& directory) {
   made_test made;
   made.problem = problem;
   made.input = render(problem);
-  if (!lint_clean(problem)) {
-    made.error = "the problem input is not lint-clean";
-    return made;
-  }
-  made_reference reference = make_reference(solver, made.input, directory);
-  made.reference = reference.text;
-  made.error = reference.error;
+  if (!lint_clean(problem))
+    return failure{failure_kind::malformed, {}, "the problem input is not lint-clean"};
+  expected<std::string> reference = make_reference(solver, made.input, directory);
+  if (!reference) return reference.error();
+  made.reference = std::move(*reference);
   return made;
 }
 
-made_test make_test(const test_family& family, std::uint64_t seed, int most_employees,
-                    const std::filesystem::path& solver, const std::filesystem::path& directory) {
+expected<made_test> make_test(const test_family& family, std::uint64_t seed, int most_employees,
+                              const std::filesystem::path& solver,
+                              const std::filesystem::path& directory) {
   seeded_random random(seed);
-  made_test made;
+  failure last;
   for (int draw = 0; draw < most_draws; ++draw) {
     roster_problem problem = generate_problem(family, random, most_employees);
     if (family.budget_from_listing) {
       problem.budget.value = std::numeric_limits<std::int32_t>::max();
-      made = reference_for(problem, solver, directory);
-      std::vector<std::int32_t> salaries = listed_salaries(made.reference);
+      expected<made_test> unfitted = reference_for(problem, solver, directory);
+      if (!unfitted) {
+        last = unfitted.error();
+        continue;
+      }
+      std::vector<std::int32_t> salaries = listed_salaries(unfitted->reference);
       // With one name listed no next name is left for the budget to stop.
-      if (!made.error.empty() || salaries.size() < 2) continue;
+      if (salaries.size() < 2) continue;
       fit_budget(problem, salaries, random);
     }
-    made = reference_for(problem, solver, directory);
-    if (made.error.empty()) return made;
+    expected<made_test> made = reference_for(problem, solver, directory);
+    if (made) return made;
+    last = made.error();
   }
-  made.error = "no valid test in " + std::to_string(most_draws) + " draws: " + made.error;
-  return made;
+  return failure{last.kind, {},
+                 "no valid test in " + std::to_string(most_draws) + " draws: " + last.message};
 }
 
 namespace {
 
-std::string write_new_file(const std::filesystem::path& path, const std::string& bytes) {
+expected<void> write_new_file(const std::filesystem::path& path, const std::string& bytes) {
   int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   bool written = out >= 0 && ::write(out, bytes.data(), bytes.size()) ==
                                  static_cast<ssize_t>(bytes.size());
   if (out >= 0) written = ::close(out) == 0 && written;
-  return written ? "" : "cannot write " + path.string();
+  if (!written) return failure{failure_kind::unwritable, path, "cannot be written"};
+  return {};
 }
 
-// Whether path exists, and if so why it may not stay as it is: it holds
+// Whether path exists; a failure when it may not stay as it is: it holds
 // other bytes than bytes, or cannot be read.
-std::string existing_file_conflict(const std::filesystem::path& path, const std::string& bytes,
-                                   bool& exists) {
+expected<bool> existing_file(const std::filesystem::path& path, const std::string& bytes) {
   std::error_code code;
-  exists = std::filesystem::exists(std::filesystem::symlink_status(path, code));
-  if (!exists) return "";
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, code))) return false;
   expected<std::string> existing = read_test_file(path);
-  if (!existing) return describe(existing.error());
-  return *existing == bytes ? "" : path.string() + " exists and holds other bytes";
+  if (!existing) return existing.error();
+  if (*existing != bytes) return failure{failure_kind::unwritable, path, "exists and holds other bytes"};
+  return true;
 }
 
 }  // namespace
 
-std::string test_write_conflict(const std::filesystem::path& directory, const std::string& stem,
+expected<void> check_test_write(const std::filesystem::path& directory, const std::string& stem,
                                 const std::string& input, const std::string& reference) {
-  bool exists = false;
-  std::string conflict = existing_file_conflict(directory / (stem + ".in"), input, exists);
-  if (conflict.empty())
-    conflict = existing_file_conflict(directory / (stem + ".ans"), reference, exists);
-  return conflict;
+  for (const auto& [extension, bytes] : {std::pair{".in", &input}, std::pair{".ans", &reference}}) {
+    if (expected<bool> exists = existing_file(directory / (stem + extension), *bytes); !exists)
+      return exists.error();
+  }
+  return {};
 }
 
-std::string write_test(const std::filesystem::path& directory, const std::string& stem,
-                       const std::string& input, const std::string& reference, bool& unchanged) {
-  unchanged = true;
-  for (const auto& [extension, bytes] :
-       {std::pair{".in", &input}, std::pair{".ans", &reference}}) {
+expected<bool> write_test(const std::filesystem::path& directory, const std::string& stem,
+                          const std::string& input, const std::string& reference) {
+  bool unchanged = true;
+  for (const auto& [extension, bytes] : {std::pair{".in", &input}, std::pair{".ans", &reference}}) {
     std::filesystem::path path = directory / (stem + extension);
-    bool exists = false;
-    if (std::string conflict = existing_file_conflict(path, *bytes, exists); !conflict.empty())
-      return conflict;
-    if (exists) continue;
+    expected<bool> exists = existing_file(path, *bytes);
+    if (!exists) return exists.error();
+    if (*exists) continue;
     unchanged = false;
-    if (std::string error = write_new_file(path, *bytes); !error.empty()) return error;
+    if (expected<void> written = write_new_file(path, *bytes); !written) return written.error();
   }
-  return "";
+  return unchanged;
 }
 
 }  // namespace judge

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "failure.h"
 #include "roster_problem.h"
 #include "test_generator.h"
 
@@ -17,13 +18,12 @@ struct made_test {
   roster_problem problem;
   std::string input;      // the problem input's bytes
   std::string reference;  // the reference answer, in the checker's layout
-  std::string error;      // why none was made; empty on success
 };
 
 // The reference for problem when it is lint-clean and the solver's answer
 // maps to one exactly (reference.h); the solver runs in directory, made and
-// removed again. error says why there is none.
-made_test reference_for(const roster_problem& problem, const std::filesystem::path& solver,
+// removed again. The failure says why there is none.
+expected<made_test> reference_for(const roster_problem& problem, const std::filesystem::path& solver,
                         const std::filesystem::path& directory);
 
 // A test of family from seed with at most most_employees employees. Draws
@@ -31,19 +31,19 @@ made_test reference_for(const roster_problem& problem, const std::filesystem::pa
 // at most; a family whose budget comes from the listing is made twice, the
 // second time with the budget fitted (test_generator.h), and drawn again
 // while the solver lists fewer than two names.
-made_test make_test(const test_family& family, std::uint64_t seed, int most_employees,
+expected<made_test> make_test(const test_family& family, std::uint64_t seed, int most_employees,
                     const std::filesystem::path& solver, const std::filesystem::path& directory);
 
-// Why the test cannot be written into directory as "<stem>.in" and
-// "<stem>.ans": a file there that holds other bytes or cannot be read.
-// Empty when each is absent or holds the same bytes already.
-std::string test_write_conflict(const std::filesystem::path& directory, const std::string& stem,
+// Whether the test can be written into directory as "<stem>.in" and
+// "<stem>.ans": each absent or holding the same bytes already; the failure
+// names a file there that holds other bytes or cannot be read.
+expected<void> check_test_write(const std::filesystem::path& directory, const std::string& stem,
                                 const std::string& input, const std::string& reference);
 
 // Writes the two files, each a new file; one that holds the same bytes
-// already is left. unchanged tells whether both did. The error names the
-// file.
-std::string write_test(const std::filesystem::path& directory, const std::string& stem,
-                       const std::string& input, const std::string& reference, bool& unchanged);
+// already is left. Whether both did (nothing was written); the failure
+// names the file.
+expected<bool> write_test(const std::filesystem::path& directory, const std::string& stem,
+                          const std::string& input, const std::string& reference);
 
 }  // namespace judge

@@ -28,8 +28,13 @@ const std::vector<expectation>& default_rules() {
   return rules;
 }
 
+// submissions.yaml not as described, at line of file.
+failure not_described(const std::filesystem::path& file, int line, const std::string& message) {
+  return {failure_kind::malformed, file, "line " + std::to_string(line) + ": " + message};
+}
+
 // A list of the format's verdict names as a set; the reason it is not one.
-std::optional<unsigned> read_verdicts(const yaml_node& node, std::string& error) {
+expected<unsigned> read_verdicts(const yaml_node& node, const std::filesystem::path& file) {
   std::vector<const yaml_node*> items;
   if (node.type == yaml_node::kind::sequence) {
     for (const yaml_node& item : node.items) items.push_back(&item);
@@ -45,15 +50,9 @@ std::optional<unsigned> read_verdicts(const yaml_node& node, std::string& error)
         known = true;
       }
     }
-    if (!known) {
-      error = "line " + std::to_string(item->line) + ": not a verdict of AC, WA, TLE and RTE";
-      return std::nullopt;
-    }
+    if (!known) return not_described(file, item->line, "not a verdict of AC, WA, TLE and RTE");
   }
-  if (verdicts == 0) {
-    error = "line " + std::to_string(node.line) + ": an empty set of verdicts";
-    return std::nullopt;
-  }
+  if (verdicts == 0) return not_described(file, node.line, "an empty set of verdicts");
   return verdicts;
 }
 
@@ -91,43 +90,41 @@ bool matches_whole(std::string_view pattern, std::string_view text) {
          matches_whole(pattern.substr(1), text.substr(1));
 }
 
-// use_for_time_limit into rule: the error, without the file's name, or "".
-std::string read_time_limit_use(const yaml_node& setting, expectation& rule) {
+// use_for_time_limit of file into rule.
+expected<void> read_time_limit_use(const yaml_node& setting, const std::filesystem::path& file,
+                                   expectation& rule) {
   const std::string& text = setting.scalar;
   if (setting.type != yaml_node::kind::scalar ||
       (text != "false" && text != "lower" && text != "upper" && text != "true"))
-    return "line " + std::to_string(setting.line) +
-           ": use_for_time_limit takes false, lower or upper";
+    return not_described(file, setting.line, "use_for_time_limit takes false, lower or upper");
   if (text != "true")
     rule.use = text == "false" ? time_limit_use::none
                : text == "lower" ? time_limit_use::lower
                                  : time_limit_use::upper;
-  return "";
+  return {};
 }
 
 // The expectation of pattern in file, read from value into rule; a key that
-// is not checked is a warning. The error, without the file's name, or "".
-std::string read_rule(const std::string& pattern, const yaml_node& value,
-                      const std::filesystem::path& file, expectation& rule,
-                      std::vector<std::string>& warnings) {
+// is not checked is a warning.
+expected<void> read_rule(const std::string& pattern, const yaml_node& value,
+                         const std::filesystem::path& file, expectation& rule,
+                         std::vector<std::string>& warnings) {
   static const std::vector<std::string_view> unchecked_keys = {
       "language", "entrypoint", "authors", "model_solution", "message", "score"};
   if (value.type != yaml_node::kind::mapping)
-    return "line " + std::to_string(value.line) + ": the expectation of \"" + pattern +
-           "\" is not a mapping";
+    return not_described(file, value.line,
+                         "the expectation of \"" + pattern + "\" is not a mapping");
   rule.pattern = pattern;
   rule.line = value.line;
   bool required_given = false;
   for (const auto& [key, setting] : value.entries) {
-    std::string error;
     if (key == "permitted" || key == "required") {
-      std::optional<unsigned> verdicts = read_verdicts(setting, error);
-      if (!verdicts) return error;
+      expected<unsigned> verdicts = read_verdicts(setting, file);
+      if (!verdicts) return verdicts.error();
       (key == "permitted" ? rule.permitted : rule.required) = *verdicts;
       required_given = required_given || key == "required";
     } else if (key == "use_for_time_limit") {
-      error = read_time_limit_use(setting, rule);
-      if (!error.empty()) return error;
+      if (expected<void> read = read_time_limit_use(setting, file, rule); !read) return read;
     } else if (std::find(unchecked_keys.begin(), unchecked_keys.end(), key) !=
                unchecked_keys.end()) {
       warnings.push_back(file.string() + ": line " + std::to_string(setting.line) + ": \"" + key +
@@ -140,7 +137,7 @@ std::string read_rule(const std::string& pattern, const yaml_node& value,
   }
   // Without a required set, the permitted one is required: always met.
   if (!required_given) rule.required = rule.permitted;
-  return "";
+  return {};
 }
 
 // Adds rule to table, in place of the default rule of its pattern if any.
@@ -193,27 +190,21 @@ bool pattern_matches(std::string_view pattern, std::string_view path) {
   return false;
 }
 
-expectation_table read_expectations(const std::filesystem::path& submissions_folder) {
+expected<expectation_table> read_expectations(const std::filesystem::path& submissions_folder) {
   expectation_table table;
   table.rules = default_rules();
   std::filesystem::path file = submissions_folder / "submissions.yaml";
   expected<std::optional<yaml_document>> read = read_yaml_file(file);
-  if (!read) {
-    table.error = describe(read.error());
-    return table;
-  }
+  if (!read) return read.error();
   if (!*read) return table;
   const yaml_document& document = **read;
-  auto fail = [&](const std::string& message) {
-    table.error = file.string() + ": " + message;
-    return table;
-  };
   if (document.root.type != yaml_node::kind::mapping)
-    return fail("not a mapping of submission patterns to expectations");
+    return failure{failure_kind::malformed, file,
+                   "not a mapping of submission patterns to expectations"};
   for (const auto& [pattern, value] : document.root.entries) {
     expectation rule;
-    std::string error = read_rule(pattern, value, file, rule, table.warnings);
-    if (!error.empty()) return fail(error);
+    if (expected<void> taken = read_rule(pattern, value, file, rule, table.warnings); !taken)
+      return taken.error();
     add_rule(table, rule);
   }
   return table;

@@ -41,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
 #include "verdict.h"
 
 namespace judge {
@@ -68,12 +69,12 @@ struct expectation {
 struct expectation_table {
   std::vector<expectation> rules;
   std::vector<std::string> warnings;
-  std::string error;  // submissions.yaml cannot be read or is not as described
 };
 
 // The default folders' expectations, replaced or added to by
-// submissions_folder/submissions.yaml where it exists.
-expectation_table read_expectations(const std::filesystem::path& submissions_folder);
+// submissions_folder/submissions.yaml where it exists; a failure when it
+// cannot be read or is not as described.
+expected<expectation_table> read_expectations(const std::filesystem::path& submissions_folder);
 
 // Whether pattern names path ("accepted" names "accepted/greedy.py").
 bool pattern_matches(std::string_view pattern, std::string_view path);

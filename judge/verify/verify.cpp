@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "command_failure.h"
 #include "expectations.h"
 #include "lint.h"
 #include "printable.h"
@@ -39,50 +40,43 @@ struct submission {
 struct submission_list {
   std::vector<submission> submissions;
   std::vector<std::string> warnings;
-  std::string error;
 };
 
 // The submissions of problem: every file in each folder of submissions/,
 // folders and files in name order. A folder must have an expectation.
-submission_list list_submissions(const fs::path& problem, const expectation_table& expected) {
+expected<submission_list> list_submissions(const fs::path& problem,
+                                           const expectation_table& expectations) {
   submission_list found;
   fs::path root = fs::absolute(problem) / "submissions";
-  std::error_code failure;
-  if (!fs::is_directory(root, failure)) {
-    found.error = (problem / "submissions").string() + ": no such directory";
-    return found;
-  }
+  std::error_code code;
+  if (!fs::is_directory(root, code))
+    return failure{failure_kind::missing, problem / "submissions", "no such directory"};
   std::vector<fs::path> folders;
-  for (const auto& entry : fs::directory_iterator(root, failure)) {
+  for (const auto& entry : fs::directory_iterator(root, code)) {
     std::string name = entry.path().filename().string();
     if (name.starts_with(".") || name == "submissions.yaml") continue;
-    if (!entry.is_directory(failure) || rules_for(expected, name + "/").empty()) {
-      found.error = (problem / "submissions" / name).string() +
-                    ": has no expected verdict: submissions/ holds the folders accepted, "
-                    "wrong_answer, time_limit_exceeded, run_time_error, rejected, brute_force "
-                    "and those submissions.yaml names";
-      return found;
-    }
+    if (!entry.is_directory(code) || rules_for(expectations, name + "/").empty())
+      return failure{failure_kind::malformed, problem / "submissions" / name,
+                     "has no expected verdict: submissions/ holds the folders accepted, "
+                     "wrong_answer, time_limit_exceeded, run_time_error, rejected, brute_force "
+                     "and those submissions.yaml names"};
     folders.push_back(entry.path());
   }
   std::sort(folders.begin(), folders.end());
   for (const fs::path& directory : folders) {
     std::string folder = directory.filename().string();
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(directory, failure)) {
+    for (const auto& entry : fs::directory_iterator(directory, code)) {
       std::string name = entry.path().filename().string();
       if (name.starts_with(".")) continue;
-      if (entry.is_directory(failure)) {
+      if (entry.is_directory(code)) {
         found.warnings.push_back((problem / "submissions" / folder / name).string() +
                                  ": a directory; only single-file submissions are judged");
         continue;
       }
       files.push_back(entry.path());
     }
-    if (failure) {
-      found.error = directory.string() + ": " + failure.message();
-      return found;
-    }
+    if (code) return file_failure(directory, "", code);
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files)
       found.submissions.push_back({folder + "/" + file.filename().string(), file});
@@ -106,16 +100,15 @@ std::string error_line_of(const std::string& output) {
   return first;
 }
 
-struct prepared_program {
-  std::vector<std::string> command;
-  std::string error;  // why it cannot run: it does not compile, or is of no known kind
-};
+using command_words = std::vector<std::string>;
+
+// A submission that cannot run: it does not compile, or is of no known kind.
+failure cannot_run(std::string message) { return {failure_kind::malformed, {}, std::move(message)}; }
 
 // The command that runs the submission, after compiling it into
 // build_directory when it is a C or C++ source.
-prepared_program prepare(const submission& entry, const fs::path& build_directory,
-                         sandbox_mode mode) {
-  prepared_program prepared;
+expected<command_words> prepare(const submission& entry, const fs::path& build_directory,
+                                sandbox_mode mode) {
   std::string extension = entry.file.extension().string();
   fs::path program = build_directory / entry.file.stem();
   std::vector<std::string> compile;
@@ -124,41 +117,33 @@ prepared_program prepare(const submission& entry, const fs::path& build_director
   } else if (extension == ".cpp" || extension == ".cc") {
     compile = {"g++", "-O2", "-std=c++20", "-o", program.string(), entry.file.string()};
   } else if (extension == ".py") {
-    prepared.command = {"python3", entry.file.string()};
-    return prepared;
+    return command_words{"python3", entry.file.string()};
   } else if (access(entry.file.c_str(), X_OK) == 0) {
-    prepared.command = {entry.file.string()};
-    return prepared;
+    return command_words{entry.file.string()};
   } else {
-    prepared.error = "neither executable nor a .c, .cpp, .cc or .py source";
-    return prepared;
+    return cannot_run("neither executable nor a .c, .cpp, .cc or .py source");
   }
 
-  std::error_code failure;
-  fs::create_directories(build_directory, failure);
+  std::error_code code;
+  fs::create_directories(build_directory, code);
   process_limits limits;
   limits.wall = std::chrono::seconds(300);
   limits.cpu = std::chrono::seconds(60);
   // Compiled in a sandbox of its own whose box is the build directory.
   sandbox_config config{
-      {fs::absolute(entry.file, failure)}, {}, build_directory, 64, std::uint64_t{1} << 30};
+      {fs::absolute(entry.file, code)}, {}, build_directory, 64, std::uint64_t{1} << 30};
   std::optional<sandbox> box;
   if (mode != sandbox_mode::off) box.emplace(config);
-  if (mode == sandbox_mode::on && !box->error().empty()) {
-    prepared.error = "cannot compile in a sandbox: " + box->error();
-    return prepared;
-  }
+  if (mode == sandbox_mode::on && !box->made())
+    return cannot_run("cannot compile in a sandbox: " + describe(box->made().error()));
   process_streams streams;
-  streams.box = box && box->error().empty() ? &*box : nullptr;
+  streams.box = box && box->made() ? &*box : nullptr;
   process_result compiled = run_process(compile, build_directory, limits, streams);
-  if (compiled.ending == process_ending::failed_to_start) {
-    prepared.error = "cannot start " + compile[0] + ": " + compiled.start_error;
-  } else if (compiled.ending != process_ending::exited || compiled.exit_status != 0) {
-    prepared.error = "does not compile: " + error_line_of(compiled.standard_error);
-  } else {
-    prepared.command = {program.string()};
-  }
-  return prepared;
+  if (compiled.ending == process_ending::failed_to_start)
+    return cannot_run("cannot start " + compile[0] + ": " + compiled.start_failure->message);
+  if (compiled.ending != process_ending::exited || compiled.exit_status != 0)
+    return cannot_run("does not compile: " + error_line_of(compiled.standard_error));
+  return command_words{program.string()};
 }
 
 // What one submission got on each test, and how that meets its rules.
@@ -167,7 +152,6 @@ struct submission_outcome {
   expectation_check check;
   std::string got;                 // "AC", "WA", "WA,TLE" or "CE"
   std::string note;                // the first test not AC and why, or why it did not run
-  std::string error;               // why it could not be judged at all; empty when it was
 };
 
 // The verdicts got, for the table: AC when every test is AC, else each
@@ -188,30 +172,27 @@ std::string verdicts_got(const std::vector<test_report>& tests) {
 // Prepares the submission in scratch and judges it on every test of the
 // problem: no test is left out when an earlier one failed, so that each
 // verdict can be held against the rules.
-submission_outcome judge_submission(const submission& entry, const verify_settings& options,
-                                    const std::vector<const expectation*>& rules,
-                                    const fs::path& scratch) {
+expected<submission_outcome> judge_submission(const submission& entry,
+                                              const verify_settings& options,
+                                              const std::vector<const expectation*>& rules,
+                                              const fs::path& scratch) {
   submission_outcome outcome;
-  std::error_code failure;
-  if (!fs::create_directories(scratch, failure)) {
-    outcome.error = "cannot make a scratch directory " + scratch.string() + ": " + failure.message();
-    return outcome;
-  }
-  prepared_program program = prepare(entry, fs::absolute(scratch / "build"), options.run.sandbox);
-  if (!program.error.empty()) {
+  std::error_code code;
+  if (!fs::create_directories(scratch, code))
+    return file_failure(scratch, "cannot be made as a scratch directory", code);
+  expected<command_words> program =
+      prepare(entry, fs::absolute(scratch / "build"), options.run.sandbox);
+  if (!program) {
     outcome.got = "CE";
-    outcome.note = program.error;
+    outcome.note = describe(program.error());
     outcome.check = check_expectations(rules, {{"", std::nullopt}});
     return outcome;
   }
   run_settings run = options.run;
   run.test_set = fs::absolute(options.problem);
-  run.program = program.command;
+  run.program = *program;
   test_set_run judged = judge::judge_test_set(run, [](const test_report&) {});
-  if (!judged.error.empty()) {
-    outcome.error = judged.error;
-    return outcome;
-  }
+  if (judged.failed) return *judged.failed;
   outcome.tests = std::move(judged.reports);
   std::vector<test_verdict> verdicts;
   for (const test_report& test : outcome.tests) verdicts.push_back({test.name, test.result});
@@ -345,72 +326,75 @@ void write_time_limit(const std::vector<submission>& submissions,
 struct verification {
   problem_limits limits;
   test_set_listing listing;
-  expectation_table expected;
+  expectation_table expectations;
   submission_list listed;
 };
 
 // Reads the problem: its limits, its tests (linted first: with a fault in
 // the judges' data every verdict would blame the submissions), the expected
-// verdicts and the submissions. The reason it cannot be verified, or "";
-// warnings go to standard error on the way.
-std::string read_problem(const verify_settings& options, verification& problem) {
+// verdicts and the submissions; why it cannot be verified. Warnings go to
+// standard error on the way.
+expected<void> read_problem(const verify_settings& options, verification& problem) {
   test_set_listing& listing = problem.listing;
   expected<test_set_listing> listed = list_test_set(options.problem);
-  if (!listed) return describe(listed.error());
+  if (!listed) return listed.error();
   listing = std::move(*listed);
   print_warnings(listing, "verify");
   if (!listing.problem)
-    return options.problem.string() + ": not a problem directory (it holds no data/)";
+    return failure{failure_kind::malformed, options.problem,
+                   "not a problem directory (it holds no data/)"};
   if (std::none_of(listing.tests.begin(), listing.tests.end(),
                    [](const test_case& test) { return test.group == "secret"; }))
-    return (options.problem / "data" / "secret").string() + ": no tests (<name>.in with <name>.ans)";
+    return failure{failure_kind::malformed, options.problem / "data" / "secret",
+                   "no tests (<name>.in with <name>.ans)"};
 
   expected<test_set_lint> linted = lint_test_set(options.problem);
-  if (!linted) return describe(linted.error());
+  if (!linted) return linted.error();
   const test_set_lint& lint = *linted;
   const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
   for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
   if (lint.fault_count > 0 && !options.allow_lint_faults)
-    return "the judges' data has " + std::to_string(lint.fault_count) +
-           (lint.fault_count == 1 ? " fault" : " faults") +
-           "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR LF line "
-           "ends; --allow-lint-faults judges them as they are)";
+    return failure{failure_kind::malformed, {},
+                   "the judges' data has " + counted(lint.fault_count, "fault") +
+                       "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR "
+                       "LF line ends; --allow-lint-faults judges them as they are)"};
 
-  problem.expected = read_expectations(fs::absolute(options.problem) / "submissions");
-  for (const std::string& warning : problem.expected.warnings)
+  expected<expectation_table> expectations =
+      read_expectations(fs::absolute(options.problem) / "submissions");
+  if (!expectations) return expectations.error();
+  problem.expectations = std::move(*expectations);
+  for (const std::string& warning : problem.expectations.warnings)
     std::cerr << "judge verify: warning: " << warning << '\n';
-  if (!problem.expected.error.empty()) return problem.expected.error;
-  problem.listed = list_submissions(options.problem, problem.expected);
+  expected<submission_list> submissions = list_submissions(options.problem, problem.expectations);
+  if (!submissions) return submissions.error();
+  problem.listed = std::move(*submissions);
   for (const std::string& warning : problem.listed.warnings)
     std::cerr << "judge verify: warning: " << warning << '\n';
-  if (!problem.listed.error.empty()) return problem.listed.error;
   if (problem.listed.submissions.empty())
-    return (options.problem / "submissions").string() + ": no submissions";
-  return "";
+    return failure{failure_kind::malformed, options.problem / "submissions", "no submissions"};
+  return {};
 }
 
 // What judging every submission gave.
 struct verdicts {
   std::vector<submission_outcome> outcomes;
   std::vector<std::string> unexpected;  // "accepted/x.py (WA)"
-  std::string error;                    // a submission that could not be judged
 };
 
 // Judges each submission on every test, in scratch, writing its row as it
-// is done; stops early on a stop or an error.
-verdicts judge_submissions(const verify_settings& options, const verification& problem,
+// is done; stops early on a stop, and on a submission that could not be
+// judged, whose failure it gives.
+expected<verdicts> judge_submissions(const verify_settings& options, const verification& problem,
                            const fs::path& scratch, std::size_t label_width) {
   verdicts judged;
   const std::vector<submission>& submissions = problem.listed.submissions;
   for (std::size_t i = 0; i < submissions.size(); ++i) {
     const submission& entry = submissions[i];
-    submission_outcome outcome = judge_submission(
-        entry, options, rules_for(problem.expected, entry.label), scratch / std::to_string(i));
+    expected<submission_outcome> judged_one = judge_submission(
+        entry, options, rules_for(problem.expectations, entry.label), scratch / std::to_string(i));
     if (stop_requested()) break;
-    if (!outcome.error.empty()) {
-      judged.error = outcome.error;
-      break;
-    }
+    if (!judged_one) return judged_one.error();
+    submission_outcome& outcome = *judged_one;
     std::string note = outcome.note;
     if (!outcome.check.met) {
       judged.unexpected.push_back(entry.label + " (" + outcome.got + ")");
@@ -429,32 +413,25 @@ verdicts judge_submissions(const verify_settings& options, const verification& p
 int verify_problem(const verify_settings& options, const problem_limits& limits) {
   verification problem;
   problem.limits = limits;
-  if (std::string error = read_problem(options, problem); !error.empty()) {
-    std::cerr << "judge verify: " << error << '\n';
-    return 2;
-  }
+  if (expected<void> read = read_problem(options, problem); !read)
+    return command_failed("verify", read.error());
 
   // Registered as the run's scratch space, so that a signal removes it too.
   scratch_space scratch_area;
-  if (!scratch_area.error().empty()) {
-    std::cerr << "judge verify: " << scratch_area.error() << '\n';
-    return 2;
-  }
+  if (expected<void> made = scratch_area.made(); !made) return command_failed("verify", made.error());
   const std::vector<submission>& submissions = problem.listed.submissions;
   std::size_t label_width = std::string_view("submission").size();
   for (const submission& entry : submissions) label_width = std::max(label_width, entry.label.size());
   label_width += 2;
   write_row(label_width, "submission", "got", "slowest", "first test not AC");
-  verdicts judged = judge_submissions(options, problem, scratch_area.path(), label_width);
+  expected<verdicts> judging = judge_submissions(options, problem, scratch_area.path(), label_width);
   scratch_area.remove();
   if (stop_requested()) {
     std::cerr << "judge verify: stopped\n";
     return 130;
   }
-  if (!judged.error.empty()) {
-    std::cerr << "judge verify: " << judged.error << '\n';
-    return 2;
-  }
+  if (!judging) return command_failed("verify", judging.error());
+  const verdicts& judged = *judging;
 
   std::vector<std::string> test_names;
   for (const test_case& test : problem.listing.tests) test_names.push_back(test.name);

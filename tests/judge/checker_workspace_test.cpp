@@ -150,14 +150,14 @@ TEST_F(KeptCheckerFiles, AnythingDoneToThemGetsAFreshDirectoryAndNothingOutsideI
       judge::scratch_space space;
       ASSERT_TRUE(space.made());
       judge::test_directories directories(space, false);
-      judge::checker_workspace* first = directories.checker_directory(1).workspace;
+      judge::checker_workspace* first = *directories.checker_directory(1);
       ASSERT_NE(first, nullptr);
       ASSERT_TRUE(first->place(1, {"in\r\n", "ref\r\n", std::string_view("ans\r\n")}));
       fs::path room = first->path();
       directories.finish_test();
       each.tamper(room, outside_.path());
 
-      judge::checker_workspace* next = directories.checker_directory(2).workspace;
+      judge::checker_workspace* next = *directories.checker_directory(2);
       ASSERT_NE(next, nullptr);
       EXPECT_EQ(next->path() == room, each.kept);
       EXPECT_EQ(fs::exists(room), each.kept);

@@ -45,8 +45,9 @@ TEST(Expectations, APatternNamesAPathOrAFolderAboveIt) {
 // The verdicts of two tests against each default folder.
 TEST(Expectations, EachFolderPermitsAndRequiresOverAllTests) {
   scratch_directory no_yaml;
-  judge::expectation_table table = judge::read_expectations(no_yaml.path());
-  ASSERT_EQ(table.error, "");
+  judge::expected<judge::expectation_table> read = judge::read_expectations(no_yaml.path());
+  ASSERT_TRUE(read) << describe(read.error());
+  const judge::expectation_table& table = *read;
   struct row {
     const char* folder;
     verdict first, second;

@@ -86,7 +86,7 @@ TEST(JudgeGenerate, WritesNothingOverOtherBytesAndRefusesWrongCommandLines) {
   scratch.write("set/2.ans", "mine\r\n");
   auto refused = judge(scratch, {"generate", "set", "--count", "3"});
   EXPECT_EQ(refused.exit_status, 1);
-  EXPECT_NE(refused.standard_error.find("set/2.ans exists and holds other bytes; nothing written"),
+  EXPECT_NE(refused.standard_error.find("set/2.ans: exists and holds other bytes; nothing written"),
             std::string::npos)
       << refused.standard_error;
   EXPECT_EQ(files_in(scratch.path() / "set").size(), 1u);

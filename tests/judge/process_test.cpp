@@ -217,7 +217,8 @@ TEST(Process, AProgramThatCannotStartSaysWhy) {
     SCOPED_TRACE(test.command);
     process_result run = run_process({test.command}, scratch.path(), process_limits{});
     EXPECT_EQ(run.ending, process_ending::failed_to_start);
-    EXPECT_EQ(run.start_error, test.reason);
+    ASSERT_TRUE(run.start_failure);
+    EXPECT_EQ(run.start_failure->message, test.reason);
   }
 }
 

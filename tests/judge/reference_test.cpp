@@ -62,14 +62,14 @@ TEST(ReferenceFromListing, EachListedNameTakesItsRosterSalary) {
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
-    judge::made_reference made =
+    judge::expected<std::string> made =
         judge::reference_from_listing(test.problem_input, test.solver_output);
     if (test.reference == nullptr) {
-      EXPECT_EQ(made.text, "");
-      EXPECT_EQ(made.error.rfind(test.error, 0), 0u) << made.error;
+      ASSERT_FALSE(made);
+      EXPECT_EQ(made.error().message.rfind(test.error, 0), 0u) << made.error().message;
     } else {
-      EXPECT_EQ(made.error, "");
-      EXPECT_EQ(made.text, test.reference);
+      ASSERT_TRUE(made) << describe(made.error());
+      EXPECT_EQ(*made, test.reference);
     }
   }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-judge::run_command_line parse(std::vector<std::string> options) {
+judge::expected<judge::run_command_line> parse(std::vector<std::string> options) {
   std::vector<std::string> arguments{"set"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.insert(arguments.end(), {"--", "true"});
@@ -39,17 +39,17 @@ TEST(RunOptions, SizesAreMebibytesOrCarryTheirUnitAndRoundUpToWholeBytes) {
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.text);
-    judge::run_command_line memory = parse({"--memory-limit", test.text});
-    ASSERT_EQ(memory.error, "");
-    EXPECT_EQ(memory.settings.memory_limit, test.bytes);
-    judge::run_command_line output = parse({"--output-limit=" + test.text});
-    ASSERT_EQ(output.error, "");
-    EXPECT_EQ(output.settings.output_limit, test.bytes);
+    judge::expected<judge::run_command_line> memory = parse({"--memory-limit", test.text});
+    ASSERT_TRUE(memory) << describe(memory.error());
+    EXPECT_EQ(memory->settings.memory_limit, test.bytes);
+    judge::expected<judge::run_command_line> output = parse({"--output-limit=" + test.text});
+    ASSERT_TRUE(output) << describe(output.error());
+    EXPECT_EQ(output->settings.output_limit, test.bytes);
   }
   for (const char* wrong : {"0", "0.0", "-1", "", ".", "1e3", "0x10", "1KB", "1T", "1025G", "inf",
                             "nan", "1.2.3", " 1"}) {
     SCOPED_TRACE(wrong);
-    EXPECT_NE(parse({"--memory-limit", wrong}).error, "");
+    EXPECT_FALSE(parse({"--memory-limit", wrong}));
   }
 }
 
@@ -62,22 +62,22 @@ TEST(RunOptions, TimesAreSecondsOrCarryTheirUnit) {
                       {"0.001", 0.001}, {"1ms", 0.001}, {"1000000", 1e6}, {"0.0000001", 1e-7}};
   for (const row& test : rows) {
     SCOPED_TRACE(test.text);
-    judge::run_command_line line = parse({"--time-limit", test.text});
-    ASSERT_EQ(line.error, "");
-    EXPECT_DOUBLE_EQ(line.settings.time_limit, test.seconds);
-    EXPECT_DOUBLE_EQ(line.settings.wall_limit, 2 * test.seconds + 1);
+    judge::expected<judge::run_command_line> line = parse({"--time-limit", test.text});
+    ASSERT_TRUE(line) << describe(line.error());
+    EXPECT_DOUBLE_EQ(line->settings.time_limit, test.seconds);
+    EXPECT_DOUBLE_EQ(line->settings.wall_limit, 2 * test.seconds + 1);
   }
   for (const char* wrong : {"0", "0ms", "-2", "2m", "2h", "1000001", "2 s", "s"}) {
     SCOPED_TRACE(wrong);
-    EXPECT_NE(parse({"--time-limit", wrong}).error, "");
+    EXPECT_FALSE(parse({"--time-limit", wrong}));
   }
 }
 
 TEST(RunOptions, AGivenWallClockLimitIsKeptWhateverTheCpuTimeLimit) {
-  judge::run_command_line line = parse({"--wall-limit=3", "--time-limit", "5"});
-  ASSERT_EQ(line.error, "");
-  EXPECT_DOUBLE_EQ(line.settings.wall_limit, 3);
-  EXPECT_DOUBLE_EQ(line.settings.time_limit, 5);
+  judge::expected<judge::run_command_line> line = parse({"--wall-limit=3", "--time-limit", "5"});
+  ASSERT_TRUE(line) << describe(line.error());
+  EXPECT_DOUBLE_EQ(line->settings.wall_limit, 3);
+  EXPECT_DOUBLE_EQ(line->settings.time_limit, 5);
 }
 
 TEST(RunOptions, JobsAreAWholeNumberFromOneCappedAt256) {
@@ -89,14 +89,14 @@ TEST(RunOptions, JobsAreAWholeNumberFromOneCappedAt256) {
                                  {{"--jobs", "3"}, 3}, {{"--jobs=300"}, 256}, {{"-j", "007"}, 7}};
   for (const row& test : rows) {
     SCOPED_TRACE(test.options[0]);
-    judge::run_command_line line = parse(test.options);
-    ASSERT_EQ(line.error, "");
-    EXPECT_EQ(line.settings.jobs, test.jobs);
+    judge::expected<judge::run_command_line> line = parse(test.options);
+    ASSERT_TRUE(line) << describe(line.error());
+    EXPECT_EQ(line->settings.jobs, test.jobs);
   }
-  EXPECT_GE(parse({}).settings.jobs, 1u);
+  EXPECT_GE(parse({})->settings.jobs, 1u);
   for (const char* wrong : {"0", "-1", "1.5", "two", "9999999999"}) {
     SCOPED_TRACE(wrong);
-    EXPECT_NE(parse({"-j", wrong}).error, "");
+    EXPECT_FALSE(parse({"-j", wrong}));
   }
 }
 

@@ -153,13 +153,13 @@ TEST(Scratch, ADirectoryIsReusedOnlyWhenVerifiablyClean) {
       judge::scratch_space space;
       ASSERT_TRUE(space.made());
       judge::test_directories directories(space);
-      ASSERT_EQ(directories.prepare_program_directory(1), "");
+      ASSERT_TRUE(directories.prepare_program_directory(1));
       // Held open, the first directory's inode cannot go to another one.
       int first = dup(directories.program_descriptor());
       test.damage(directories.program_path());
       directories.program_gone();
       directories.finish_test();
-      ASSERT_EQ(directories.prepare_program_directory(2), "");
+      ASSERT_TRUE(directories.prepare_program_directory(2));
       struct stat before {
       }, after{};
       fstat(first, &before);
