@@ -36,9 +36,7 @@ expected_output stops_with(int error, std::string text_before) {
   return expected;
 }
 
-namespace {
-
-void place(const fs::path& root, const file_tree& files) {
+void place_files(const fs::path& root, const file_tree& files) {
   for (const auto& [name, entry] : files) {
     fs::path path = root / name;
     switch (entry.type()) {
@@ -64,6 +62,8 @@ void place(const fs::path& root, const file_tree& files) {
     if (it->second.mode()) fs::permissions(root / it->first, fs::perms(*it->second.mode()));
   }
 }
+
+namespace {
 
 // Every entry below root, symlinks not followed.
 file_tree snapshot(const fs::path& root) {
@@ -188,7 +188,7 @@ bool write_access_can_be_taken(const std::vector<std::string>& binaries) {
 void run_case(const std::string& binary, const program_case& row) {
   SCOPED_TRACE(row.name);
   scratch_directory directory;
-  place(directory.path(), row.files);
+  place_files(directory.path(), row.files);
   if (row.directory_mode) fs::permissions(directory.path(), fs::perms(*row.directory_mode));
 
   std::string command = binary;

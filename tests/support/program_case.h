@@ -55,6 +55,9 @@ class file_entry {
 // Names relative to the directory; "a/b" is b inside the placed directory a.
 using file_tree = std::map<std::string, file_entry>;
 
+// Places files in root, modes last.
+void place_files(const std::filesystem::path& root, const file_tree& files);
+
 // What the program writes to standard output: exactly text, then, when error
 // is not 0, one error stop line of that number and nothing after it.
 struct expected_output {

@@ -17,6 +17,9 @@ struct program_result {
   int signal = 0;        // the signal that ended it, if any
   std::string standard_output;
   std::string standard_error;  // with run_surroundings::capture_standard_error
+  // The largest resident memory of the program or of any process of it that
+  // was waited for, in KiB.
+  long peak_kib = 0;
 };
 
 // Whether text is exactly one error stop line for error, as the layer makes
