@@ -63,10 +63,8 @@ void place_files(const fs::path& root, const file_tree& files) {
   }
 }
 
-namespace {
-
 // Every entry below root, symlinks not followed.
-file_tree snapshot(const fs::path& root) {
+file_tree entries_below(const fs::path& root) {
   file_tree found;
   std::error_code ignored;
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -90,6 +88,8 @@ file_tree snapshot(const fs::path& root) {
   return found;
 }
 
+namespace {
+
 std::string describe(const file_entry& entry) {
   std::ostringstream text;
   switch (entry.type()) {
@@ -110,7 +110,9 @@ std::string describe(const file_entry& entry) {
   return text.str();
 }
 
-void expect_files(const file_tree& placed, const file_tree& changed, const file_tree& found) {
+}  // namespace
+
+void expect_entries(const file_tree& placed, const file_tree& changed, const file_tree& found) {
   file_tree expected;
   for (const auto& source : {std::cref(placed), std::cref(changed)}) {
     for (const auto& [name, entry] : source.get()) {
@@ -131,6 +133,8 @@ void expect_files(const file_tree& placed, const file_tree& changed, const file_
       ADD_FAILURE() << name << ": expected " << describe(wanted) << ", found " << describe(seen);
   }
 }
+
+namespace {
 
 void expect_output(const program_case& row, const std::string& actual) {
   const expected_output& expected = row.standard_output;
@@ -224,7 +228,7 @@ void run_case(const std::string& binary, const program_case& row) {
   EXPECT_EQ(result.exit_status, row.exit_status)
       << (result.signal != 0 ? "ended by signal " + std::to_string(result.signal) : "");
   expect_output(row, result.standard_output);
-  expect_files(row.files, row.files_after, snapshot(directory.path()));
+  expect_entries(row.files, row.files_after, entries_below(directory.path()));
 }
 
 void run_cases(const std::string& binary, const std::vector<program_case>& rows) {
