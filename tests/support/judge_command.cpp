@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int nobody = 65534;
-const char* const as_nobody = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
 
 std::string shell_word(const std::string& text) {
   std::string word = "'";
@@ -51,7 +50,9 @@ std::string script_for(const judge_command& command, const fs::path& temporary,
   if (command.standard_output_file)
     script += "exec > " + shell_word(*command.standard_output_file) + "; ";
 
-  std::string user = command.user == judge_user::nobody ? as_nobody : "";
+  std::string user;
+  if (command.user == judge_user::nobody)
+    for (const std::string& word : as_nobody({})) user += shell_word(word) + " ";
   std::string run;
   if (command.interrupt) {
     run = user + "\"$@\" & judge=$!; " + wait_for(*command.interrupt) + "kill -" +
@@ -132,15 +133,7 @@ judge_outcome run_judge(const std::filesystem::path& directory, const judge_comm
 }
 
 bool judge_can_run_as_nobody() {
-  static const bool can = [] {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
-    scratch_directory directory;
-    return run_program("/bin/sh",
-                       {"-c", std::string(as_nobody) + "/bin/sh -c 'test -x \"$0\" && test -x \"$1\"' \"$@\"",
-                        "sh", JUDGE_BINARY, CHECKER_BINARY},
-                       directory.path())
-               .exit_status == 0;
-  }();
+  static const bool can = nobody_can_run({JUDGE_BINARY, CHECKER_BINARY});
   return can;
 }
 

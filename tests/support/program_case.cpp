@@ -157,7 +157,6 @@ void expect_output(const program_case& row, const std::string& actual) {
 // How write access is taken away from a program run as root.
 enum class write_protection { permissions, as_nobody, read_only_mount, none };
 
-const char* const as_nobody[] = {"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 const char* const read_only_mount_script =
     "mount --bind \"$PWD\" \"$PWD\" && mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && "
     "exec \"$0\" \"$@\"";
@@ -167,10 +166,8 @@ write_protection protection_for(const std::string& binary) {
   static std::map<std::string, write_protection> known;
   auto it = known.find(binary);
   if (it != known.end()) return it->second;
-  std::vector<std::string> check(std::begin(as_nobody), std::end(as_nobody));
-  check.insert(check.end(), {"/bin/sh", "-c", "test -x \"$0\"", binary});
   write_protection found = write_protection::none;
-  if (run_program("/usr/bin/setpriv", check, fs::temp_directory_path()).exit_status == 0) {
+  if (nobody_can_run({binary})) {
     found = write_protection::as_nobody;
   } else if (run_program("/usr/bin/unshare",
                          {"--mount", "--", "/bin/sh", "-c", read_only_mount_script, "/bin/true"},
@@ -206,8 +203,9 @@ void run_case(const std::string& binary, const program_case& row) {
         fs::permissions(directory.path(), fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
         arguments.insert(arguments.begin(), binary);
-        arguments.insert(arguments.begin(), std::begin(as_nobody), std::end(as_nobody));
-        command = "/usr/bin/setpriv";
+        arguments = as_nobody(arguments);
+        command = arguments.front();
+        arguments.erase(arguments.begin());
         break;
       case write_protection::read_only_mount:
         arguments.insert(arguments.begin(),

@@ -208,4 +208,20 @@ program_result run_program(const std::string& binary, const std::vector<std::str
   return run_program(binary, arguments, directory, run_surroundings{output, {}, {}, false});
 }
 
+std::vector<std::string> as_nobody(const std::vector<std::string>& command) {
+  std::vector<std::string> line{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                "--clear-groups", "--"};
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
+bool nobody_can_run(const std::vector<std::string>& binaries) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
+  std::vector<std::string> check{"/bin/sh", "-c", "for b; do test -x \"$b\" || exit 1; done",
+                                 "sh"};
+  check.insert(check.end(), binaries.begin(), binaries.end());
+  std::vector<std::string> line = as_nobody(check);
+  return run_program(line.front(), {line.begin() + 1, line.end()}, "/").exit_status == 0;
+}
+
 }  // namespace testing_support

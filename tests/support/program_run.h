@@ -55,4 +55,12 @@ program_result run_program(const std::string& binary, const std::vector<std::str
                            const std::filesystem::path& directory,
                            output_to output = output_to::captured);
 
+// The command line that runs command as the user nobody, without groups;
+// only root may run it.
+std::vector<std::string> as_nobody(const std::vector<std::string>& command);
+
+// Whether the user nobody can run each of binaries here: only when this
+// process is root and nobody reaches them.
+bool nobody_can_run(const std::vector<std::string>& binaries);
+
 }  // namespace testing_support
