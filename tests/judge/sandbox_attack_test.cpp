@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,13 @@ namespace {
 using namespace testing_support;
 
 // Every lingering process of an attack sleeps for this long, so that one
-// that outlived its test can be found by its command line.
-constexpr const char* linger = "47.11";
+// that outlived its test can be found by its command line. The digits after
+// 47.11 are this test process's number, of a fixed width, so that the
+// attacks of another run of these tests on the same machine are not counted.
+const std::string linger = [] {
+  std::string digits = std::to_string(getpid());
+  return "47.11" + std::string(7 - std::min<std::size_t>(digits.size(), 7), '0') + digits;
+}();
 
 // The command line of a process, empty once it has gone: read with plain
 // system calls, since it may end while it is read.

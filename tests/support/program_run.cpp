@@ -101,16 +101,6 @@ void read_until_closed(std::vector<std::pair<int, std::string*>> streams, int pr
     if (stream.first >= 0) watched.push_back(pollfd{stream.first, POLLIN, 0});
   bool ended = false;
   while (!watched.empty()) {
-    if (!ended && program_ended >= 0) {
-      pollfd end{program_ended, POLLIN, 0};
-      if (poll(&end, 1, 0) == 1) {
-        // The program has gone: from here on each stream is read to what it
-        // holds now, without waiting for more.
-        ended = true;
-        for (const pollfd& stream : watched)
-          fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
-      }
-    }
     if (!ended) {
       std::vector<pollfd> waited = watched;
       if (program_ended >= 0) waited.push_back(pollfd{program_ended, POLLIN, 0});
@@ -119,15 +109,21 @@ void read_until_closed(std::vector<std::pair<int, std::string*>> streams, int pr
         break;
       }
       for (std::size_t i = 0; i < watched.size(); ++i) watched[i].revents = waited[i].revents;
-    } else {
-      for (pollfd& stream : watched) stream.revents = POLLIN;
+      if (program_ended >= 0 && waited.back().revents != 0) {
+        // The program has gone: from here on each stream is read to what it
+        // holds now, without waiting for more.
+        ended = true;
+        for (pollfd& stream : watched) {
+          fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
+          stream.revents = POLLIN;
+        }
+      }
     }
     for (std::size_t i = watched.size(); i-- > 0;) {
       if (watched[i].revents == 0) continue;
       char chunk[4096];
       ssize_t got = read(watched[i].fd, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN && !ended) continue;
       if (got > 0) {
         for (const auto& stream : streams)
           if (stream.first == watched[i].fd)
