@@ -63,7 +63,7 @@ class arena {
   }
 
   // judge run of the set with options, the program a shell script, in the
-  // surroundings of command.
+  // surroundings set in surroundings (its arguments are replaced).
   judge_outcome run(const std::vector<std::string>& options, const std::string& script,
                     judge_command surroundings = {}) const {
     std::vector<std::string> arguments = options;
@@ -72,8 +72,8 @@ class arena {
     return run_judge(arguments, std::move(surroundings));
   }
 
-  // judge run with arguments, in the surroundings of command, as the place's
-  // user.
+  // judge run with arguments, in the surroundings set in surroundings (its
+  // arguments are replaced), as the place's user.
   judge_outcome run_judge(const std::vector<std::string>& arguments,
                           judge_command surroundings = {}) const {
     surroundings.arguments = arguments;
