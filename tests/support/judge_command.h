@@ -6,9 +6,10 @@
 // test instead of hanging the suite.
 //
 // The surroundings a test may change are the options of judge_command, each
-// off by default: the files placed, the environment, the open-file limit,
-// the user judge runs as, a small file system of its own as $TMPDIR, and a
-// signal sent while it runs.
+// off by default: another build of judge's own run in its place, the files
+// placed, standard input from a file, standard output to a file, the
+// environment, the open-file limit, the user judge runs as, a small file
+// system of its own as $TMPDIR, and a signal sent while it runs.
 #pragma once
 
 #include <filesystem>
