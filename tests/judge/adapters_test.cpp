@@ -14,36 +14,20 @@
 #include <vector>
 
 #include "crlf_lines.h"
-#include "program_run.h"
+#include "judge_command.h"
 #include "scratch_directory.h"
 
 namespace {
 
 using testing_support::crlf;
-using testing_support::run_program;
+using testing_support::judge_command;
+using testing_support::judge_outcome;
 using testing_support::scratch_directory;
 
 // Ann and Bob conflict.
 const std::string problem = crlf({"1000", "3", "Ann 120", "Bob 75", "Cy 30", "1 2", "0 0"});
 const std::string reference = crlf({"2", "Ann 120", "Cy 30", "150"});
 const std::string accepted_answer = crlf({"2", "Cy 30", "Ann 120", "150"});
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-struct shell_result {
-  int exit_status = -1;
-  std::string standard_output;
-  std::string standard_error;
-};
-
-// Runs a shell command line in directory, its standard error kept in a file.
-shell_result run_shell(const std::string& command, const scratch_directory& directory) {
-  testing_support::program_result result = run_program(
-      "/bin/sh", {"-c", command + " 2>" + quoted(directory.path() / "stderr.txt")},
-      directory.path());
-  return {result.exit_status, result.standard_output,
-          directory.read("stderr.txt").value_or("")};
-}
 
 // The judging directory of one case: the problem input, the judges' answer,
 // the team's answer and an empty feedback directory.
@@ -59,25 +43,48 @@ struct judging_files {
   std::filesystem::path operator/(const std::string& name) const { return directory.path() / name; }
 };
 
-// One build of an adapter: the command that starts it.
+// One build of an adapter: judge's subcommand, or a one-file binary.
 struct build {
   const char* name;
-  std::string command;
+  std::string binary;                   // empty: judge
+  std::vector<std::string> subcommand;  // before the adapter's own arguments
 };
 
-const build validators[] = {{"judge validator", std::string(JUDGE_BINARY) + " validator"},
-                            {"one-file validator", OUTPUT_VALIDATOR}};
-const build testlib_checkers[] = {{"judge testlib", std::string(JUDGE_BINARY) + " testlib"},
-                                  {"one-file testlib checker", TESTLIB_CHECKER}};
-const build cms_checkers[] = {{"judge cms", std::string(JUDGE_BINARY) + " cms"},
-                              {"one-file CMS checker", CMS_CHECKER}};
+const build validators[] = {{"judge validator", "", {"validator"}},
+                            {"one-file validator", OUTPUT_VALIDATOR, {}}};
+const build testlib_checkers[] = {{"judge testlib", "", {"testlib"}},
+                                  {"one-file testlib checker", TESTLIB_CHECKER, {}}};
+const build cms_checkers[] = {{"judge cms", "", {"cms"}}, {"one-file CMS checker", CMS_CHECKER, {}}};
 
-// "COMMAND 'file' 'file'..." for files of the case.
+// The adapter's command line with arguments, then the paths of the named
+// files of the case.
 template <typename... Names>
-std::string call(const build& adapter, const judging_files& files, const Names&... names) {
-  std::string command = adapter.command;
-  ((command += " " + quoted(files / names)), ...);
+judge_command call(const build& adapter, std::vector<std::string> arguments,
+                   const judging_files& files, const Names&... names) {
+  judge_command command{.arguments = adapter.subcommand, .binary = adapter.binary};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  (command.arguments.push_back((files / names).string()), ...);
   return command;
+}
+
+// The adapter's command line with the paths of the named files of the case.
+template <typename... Names>
+judge_command call(const build& adapter, const judging_files& files, const Names&... names) {
+  return call(adapter, {}, files, names...);
+}
+
+// command with more arguments after its own, and the named file of the case
+// as its standard input, if any.
+judge_command then(judge_command command, std::vector<std::string> more,
+                   const judging_files* files = nullptr, const std::string& input = "") {
+  command.arguments.insert(command.arguments.end(), more.begin(), more.end());
+  if (files != nullptr) command.standard_input_file = *files / input;
+  return command;
+}
+
+// Runs the adapter in the case's directory.
+judge_outcome run(const judge_command& command, const judging_files& files) {
+  return testing_support::run_judge(files.directory.path(), command);
 }
 
 struct adapter_row {
@@ -116,10 +123,10 @@ TEST(ValidatorAdapter, JudgesTheTeamOutputFromStandardInput) {
       judging_files files(row.input, row.team_answer);
       // As the judging system calls it: the feedback directory with its path
       // separator, the validator flags after it, the team output on stdin.
-      shell_result result = run_shell(call(validator, files, "input.in", "judge.ans") + " " +
-                                          quoted(files / "feedback") + "/ some flags < " +
-                                          quoted(files / "team.out"),
-                                      files.directory);
+      judge_outcome result =
+          run(then(call(validator, files, "input.in", "judge.ans"),
+                   {(files / "feedback").string() + "/", "some", "flags"}, &files, "team.out"),
+              files);
       EXPECT_EQ(result.exit_status, row.validator_status) << result.standard_error;
       std::string message = files.directory.read("feedback/judgemessage.txt").value_or("(none)");
       EXPECT_EQ(message.rfind(row.judge_message, 0), 0u) << message;
@@ -135,14 +142,13 @@ TEST(ValidatorAdapter, AWrongCommandLineOrFeedbackDirectoryIsAJudgeError) {
   for (const build& validator : validators) {
     SCOPED_TRACE(validator.name);
     judging_files files(problem, "");
-    shell_result too_few = run_shell(call(validator, files, "input.in") + " < /dev/null",
-                                     files.directory);
+    judge_outcome too_few = run(call(validator, files, "input.in"), files);
     EXPECT_EQ(too_few.exit_status, 2);
     EXPECT_NE(too_few.standard_error.find("usage"), std::string::npos);
 
-    shell_result no_feedback = run_shell(
-        call(validator, files, "input.in", "judge.ans", "absent") + "/ < /dev/null",
-        files.directory);
+    judge_command no_feedback_command = call(validator, files, "input.in", "judge.ans", "absent");
+    no_feedback_command.arguments.back() += "/";
+    judge_outcome no_feedback = run(no_feedback_command, files);
     EXPECT_EQ(no_feedback.exit_status, 1);
     EXPECT_NE(no_feedback.standard_error.find("judgemessage.txt"), std::string::npos);
   }
@@ -153,8 +159,7 @@ TEST(TestlibAdapter, MapsTheVerdictToItsExitStatus) {
     for (const adapter_row& row : rows) {
       SCOPED_TRACE(std::string(checker.name) + ": " + row.name);
       judging_files files(row.input, row.team_answer);
-      shell_result result =
-          run_shell(call(checker, files, "input.in", "team.out", "judge.ans"), files.directory);
+      judge_outcome result = run(call(checker, files, "input.in", "team.out", "judge.ans"), files);
       EXPECT_EQ(result.exit_status, row.testlib_status);
       EXPECT_EQ(result.standard_error.rfind(row.testlib_message, 0), 0u) << result.standard_error;
       EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1);
@@ -166,11 +171,9 @@ TEST(TestlibAdapter, AMissingOutputIsAPresentationErrorAndAMissingAnswerAFailure
   for (const build& checker : testlib_checkers) {
     SCOPED_TRACE(checker.name);
     judging_files files(problem, "");
-    shell_result no_output =
-        run_shell(call(checker, files, "input.in", "absent.out", "judge.ans"), files.directory);
+    judge_outcome no_output = run(call(checker, files, "input.in", "absent.out", "judge.ans"), files);
     EXPECT_EQ(no_output.exit_status, 2) << no_output.standard_error;
-    shell_result no_answer =
-        run_shell(call(checker, files, "input.in", "team.out", "absent.ans"), files.directory);
+    judge_outcome no_answer = run(call(checker, files, "input.in", "team.out", "absent.ans"), files);
     EXPECT_EQ(no_answer.exit_status, 3);
     EXPECT_EQ(no_answer.standard_error.rfind("FAIL ", 0), 0u) << no_answer.standard_error;
   }
@@ -210,10 +213,9 @@ TEST(TestlibAdapter, WritesTheReportFileAsTestlibDoes) {
     for (const row& r : report_rows) {
       SCOPED_TRACE(std::string(checker.name) + ": " + r.name);
       judging_files files(problem, r.team_answer);
-      shell_result result =
-          run_shell(call(checker, files, "input.in", "team.out", "judge.ans", "report.txt") +
-                        (r.appes ? " -appes" : ""),
-                    files.directory);
+      judge_command command = call(checker, files, "input.in", "team.out", "judge.ans", "report.txt");
+      if (r.appes) command.arguments.push_back("-appes");
+      judge_outcome result = run(command, files);
       EXPECT_EQ(result.exit_status, r.exit_status);
       EXPECT_EQ(result.standard_error, "\nSee file to check exit message\n");
       std::string report = files.directory.read("report.txt").value_or("(none)");
@@ -229,10 +231,10 @@ TEST(TestlibAdapter, EscapesTheMessageOfAnXmlReport) {
     SCOPED_TRACE(checker.name);
     judging_files files(problem, accepted_answer);
     // The failure names the missing judges' answer, "a&b<\"c\">.ans".
-    shell_result result = run_shell(
-        call(checker, files, "input.in", "team.out") + " " +
-            quoted(files / "a&b<\"c\">.ans") + " report.xml -appes",
-        files.directory);
+    judge_outcome result =
+        run(then(call(checker, files, "input.in", "team.out", "a&b<\"c\">.ans"),
+                 {"report.xml", "-appes"}),
+            files);
     EXPECT_EQ(result.exit_status, 3);
     std::string report = files.directory.read("report.xml").value_or("");
     EXPECT_NE(report.find("<result outcome = \"fail\">"), std::string::npos) << report;
@@ -244,34 +246,37 @@ TEST(TestlibAdapter, TakesTestlibsWholeCommandLine) {
   const std::string synopsis = "FAIL Program must be run with the following arguments: ";
   struct row {
     const char* name;
-    std::string arguments;  // after the command; the case's files are named as they are
+    std::vector<std::string> arguments;  // after the command; the case's files are named as they are
     int exit_status;
     std::string error_begins;
   } command_rows[] = {
-      {"test set and group", "--testset tests --group 1 input.in team.out judge.ans", 0, "ok "},
-      {"options between the files", "input.in --group 1 team.out --testset x judge.ans", 0,
-       "ok "},
-      {"-APPES", "input.in team.out judge.ans report.txt -APPES", 0,
+      {"test set and group",
+       {"--testset", "tests", "--group", "1", "input.in", "team.out", "judge.ans"}, 0, "ok "},
+      {"options between the files",
+       {"input.in", "--group", "1", "team.out", "--testset", "x", "judge.ans"}, 0, "ok "},
+      {"-APPES", {"input.in", "team.out", "judge.ans", "report.txt", "-APPES"}, 0,
        "\nSee file to check exit message\n"},
-      {"--testset without its value", "--testset", 3,
+      {"--testset without its value", {"--testset"}, 3,
        "FAIL Expected non-empty testset after --testset command line parameter\n"},
-      {"--testset with an empty value", "--testset '' input.in team.out judge.ans", 3,
+      {"--testset with an empty value", {"--testset", "", "input.in", "team.out", "judge.ans"}, 3,
        "FAIL Expected non-empty testset after --testset command line parameter\n"},
-      {"--group without its value", "input.in team.out judge.ans --group", 3,
+      {"--group without its value", {"input.in", "team.out", "judge.ans", "--group"}, 3,
        "FAIL Expected group after --group command line parameter\n"},
-      {"two files", "input.in team.out", 3, synopsis + "[--testset testset]"},
-      {"six files", "input.in team.out judge.ans report.txt -appes more", 3,
+      {"two files", {"input.in", "team.out"}, 3, synopsis + "[--testset testset]"},
+      {"six files", {"input.in", "team.out", "judge.ans", "report.txt", "-appes", "more"}, 3,
        synopsis + "[--testset testset]"},
-      {"a fifth argument that is not -appes", "input.in team.out judge.ans report.txt -x", 3,
+      {"a fifth argument that is not -appes",
+       {"input.in", "team.out", "judge.ans", "report.txt", "-x"}, 3,
        synopsis + "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]\n"},
-      {"a report that cannot be written", "input.in team.out judge.ans absent/report.txt", 3,
+      {"a report that cannot be written",
+       {"input.in", "team.out", "judge.ans", "absent/report.txt"}, 3,
        "FAIL Can not write to the result file\n"},
   };
   for (const build& checker : testlib_checkers) {
     for (const row& r : command_rows) {
       SCOPED_TRACE(std::string(checker.name) + ": " + r.name);
       judging_files files(problem, accepted_answer);
-      shell_result result = run_shell(checker.command + " " + r.arguments, files.directory);
+      judge_outcome result = run(call(checker, r.arguments, files), files);
       EXPECT_EQ(result.exit_status, r.exit_status);
       EXPECT_EQ(result.standard_error.rfind(r.error_begins, 0), 0u) << result.standard_error;
     }
@@ -283,8 +288,7 @@ TEST(CmsAdapter, WritesTheScoreAndOneMessageLine) {
     for (const adapter_row& row : rows) {
       SCOPED_TRACE(std::string(checker.name) + ": " + row.name);
       judging_files files(row.input, row.team_answer);
-      shell_result result =
-          run_shell(call(checker, files, "input.in", "judge.ans", "team.out"), files.directory);
+      judge_outcome result = run(call(checker, files, "input.in", "judge.ans", "team.out"), files);
       EXPECT_EQ(result.standard_output, row.cms_score);
       EXPECT_EQ(result.exit_status, std::string(row.cms_score).empty() ? 1 : 0);
       EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1)
@@ -303,23 +307,24 @@ TEST(Adapters, JudgeTheOutputAsWrittenWhenTheOrganiserAsks) {
   for (const build& validator : validators) {
     SCOPED_TRACE(validator.name);
     judging_files files(problem, lf_answer);
-    shell_result result = run_shell(call(validator, files, "input.in", "judge.ans", "feedback") +
-                                        " keep_lf < " + quoted(files / "team.out"),
-                                    files.directory);
+    judge_outcome result =
+        run(then(call(validator, files, "input.in", "judge.ans", "feedback"), {"keep_lf"}, &files,
+                 "team.out"),
+            files);
     EXPECT_EQ(result.exit_status, 43) << result.standard_error;
   }
   for (const build& checker : testlib_checkers) {
     SCOPED_TRACE(checker.name);
     judging_files files(problem, lf_answer);
-    shell_result result = run_shell(
-        call(checker, files, "input.in", "team.out", "judge.ans") + " --keep-lf", files.directory);
+    judge_outcome result =
+        run(then(call(checker, files, "input.in", "team.out", "judge.ans"), {"--keep-lf"}), files);
     EXPECT_NE(result.exit_status, 0) << result.standard_error;
   }
   for (const build& checker : cms_checkers) {
     SCOPED_TRACE(checker.name);
     judging_files files(problem, lf_answer);
-    shell_result result = run_shell(
-        call(checker, files, "input.in", "judge.ans", "team.out") + " --keep-lf", files.directory);
+    judge_outcome result =
+        run(then(call(checker, files, "input.in", "judge.ans", "team.out"), {"--keep-lf"}), files);
     EXPECT_EQ(result.standard_output, "0.0\n") << result.standard_error;
   }
 }
@@ -332,37 +337,38 @@ TEST(Adapters, TakeTheJudgesFilesThroughSymbolicLinksAndNeverWaitOnAnOutput) {
     judging_files files(problem, accepted_answer);
     std::filesystem::create_symlink(files / "input.in", files / "link.in");
     std::filesystem::create_symlink(files / "judge.ans", files / "link.ans");
-    shell_result result = run_shell(call(validator, files, "link.in", "link.ans", "feedback") +
-                                        "/ < " + quoted(files / "team.out"),
-                                    files.directory);
+    judge_command command = call(validator, files, "link.in", "link.ans", "feedback");
+    command.arguments.back() += "/";
+    command.standard_input_file = files / "team.out";
+    judge_outcome result = run(command, files);
     EXPECT_EQ(result.exit_status, 42) << result.standard_error;
   }
   for (const build& checker : testlib_checkers) {
     SCOPED_TRACE(checker.name);
     judging_files files(problem, accepted_answer);
     ASSERT_EQ(mkfifo((files / "pipe.out").c_str(), 0600), 0);
-    shell_result result =
-        run_shell(call(checker, files, "input.in", "pipe.out", "judge.ans"), files.directory);
+    judge_outcome result = run(call(checker, files, "input.in", "pipe.out", "judge.ans"), files);
     EXPECT_EQ(result.exit_status, 2) << result.standard_error;
   }
 }
 
 TEST(Adapters, HelpExplainsEveryOptionAndExitsZero) {
   struct row {
-    std::string command;
+    const build& adapter;
     std::vector<std::string> mentioned;
   } help_rows[] = {
-      {std::string(JUDGE_BINARY) + " validator --help", {"keep_lf", "FEEDBACK_DIR", "42"}},
-      {std::string(JUDGE_BINARY) + " testlib --help",
-       {"--testset", "--group", "--keep-lf", "REPORT", "-appes"}},
-      {std::string(JUDGE_BINARY) + " cms --help", {"--keep-lf", "1.0"}},
-      {std::string(TESTLIB_CHECKER) + " --help", {"--testset", "-appes"}},
-      {std::string(CMS_CHECKER) + " --help", {"--keep-lf"}},
+      {validators[0], {"keep_lf", "FEEDBACK_DIR", "42"}},
+      {testlib_checkers[0], {"--testset", "--group", "--keep-lf", "REPORT", "-appes"}},
+      {cms_checkers[0], {"--keep-lf", "1.0"}},
+      {testlib_checkers[1], {"--testset", "-appes"}},
+      {cms_checkers[1], {"--keep-lf"}},
   };
   for (const row& r : help_rows) {
-    SCOPED_TRACE(r.command);
+    SCOPED_TRACE(std::string(r.adapter.name) + " --help");
     scratch_directory directory;
-    shell_result result = run_shell(r.command, directory);
+    judge_command command{.arguments = r.adapter.subcommand, .binary = r.adapter.binary};
+    command.arguments.push_back("--help");
+    judge_outcome result = testing_support::run_judge(directory.path(), command);
     EXPECT_EQ(result.exit_status, 0);
     for (const std::string& word : r.mentioned)
       EXPECT_NE(result.standard_output.find(word), std::string::npos) << word;
@@ -373,13 +379,9 @@ TEST(Adapters, LeaveNoScratchDirectoryBehind) {
   for (const build& checker : testlib_checkers) {
     SCOPED_TRACE(checker.name);
     judging_files files(problem, accepted_answer);
-    std::filesystem::create_directory(files / "tmp");
-    shell_result result = run_shell(
-        "TMPDIR=" + quoted(files / "tmp") + " " +
-            call(checker, files, "input.in", "team.out", "judge.ans"),
-        files.directory);
+    judge_outcome result = run(call(checker, files, "input.in", "team.out", "judge.ans"), files);
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
-    EXPECT_TRUE(std::filesystem::is_empty(files / "tmp"));
+    EXPECT_FALSE(result.scratch_left);
   }
 }
 

@@ -3,13 +3,14 @@
 // before any work, and a stop at any moment leaves nothing in $TMPDIR.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "judge_command.h"
-#include "program_run.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -58,12 +59,8 @@ TEST(JudgeScratch, AStopDuringALongCommandLeavesNothingInTheTemporaryDirectory) 
     fs::copy_file(example_set / "1.in", set / (std::to_string(test) + ".in"));
     fs::copy_file(example_set / "1.ans", set / (std::to_string(test) + ".ans"));
   }
-  // judge runs in the background with its own $TMPDIR and gets SIGTERM once
-  // its scratch space holds a test's directory.
-  const std::string script =
-      "t=$1; shift; mkdir \"$t\"; TMPDIR=$t \"$@\" >/dev/null 2>&1 & judge=$!; "
-      "until [ -n \"$(ls -A \"$t\"/*/ 2>/dev/null)\" ]; do sleep 0.01; done; "
-      "kill -TERM $judge; wait $judge; echo $?";
+  // judge has its own $TMPDIR and gets SIGTERM once its scratch space holds
+  // a test's directory.
   const std::vector<std::vector<std::string>> commands = {
       {"lint", set.string()},
       {"reference", set.string(), "--out", (scratch.path() / "references").string()},
@@ -71,11 +68,12 @@ TEST(JudgeScratch, AStopDuringALongCommandLeavesNothingInTheTemporaryDirectory) 
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0]);
     const fs::path temporary = scratch.path() / ("tmp-" + command[0]);
-    std::vector<std::string> shell{"-c", script, "sh", temporary.string(), JUDGE_BINARY};
-    shell.insert(shell.end(), command.begin(), command.end());
-    testing_support::program_result result =
-        testing_support::run_program("/bin/sh", shell, scratch.path());
-    EXPECT_EQ(result.standard_output, "130\n");
+    testing_support::judge_outcome result = testing_support::run_judge(
+        scratch.path(), {.arguments = command,
+                         .temporary = temporary.filename().string(),
+                         .interrupt = testing_support::judge_interrupt{
+                             .signal = SIGTERM, .once_scratch_in_use = true}});
+    EXPECT_EQ(result.exit_status, 130);
     EXPECT_TRUE(fs::is_empty(temporary));
   }
   EXPECT_FALSE(fs::exists(scratch.path() / "references")) << "a stopped reference writes nothing";

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "checker_reason_cases.h"
-#include "program_run.h"
+#include "judge_command.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -43,13 +43,10 @@ TEST(JudgeRunReasons, EveryRowSaysWhy) {
     scratch.write("set/" + number + ".ans", test.reference);
     if (test.answer) scratch.write("answers/" + number + ".out", *test.answer);
   }
-  testing_support::program_result run = testing_support::run_program(
-      "/bin/sh",
-      // As written, LF alone included, as the adapters below are run.
-      {"-c", "exec \"$0\" run set --answers answers --keep-lf --json report.json 2>errors",
-       JUDGE_BINARY},
-      scratch.path());
-  EXPECT_EQ(run.exit_status, 1) << run.standard_output << scratch.read("errors").value_or("");
+  // As written, LF alone included, as the adapters below are run.
+  testing_support::judge_outcome run = testing_support::run_judge(
+      scratch.path(), {{"run", "set", "--answers", "answers", "--keep-lf", "--json", "report.json"}});
+  EXPECT_EQ(run.exit_status, 1) << run.standard_output << run.standard_error;
 
   std::map<int, std::pair<std::string, std::string>> rows;  // verdict and message by test
   std::istringstream lines(run.standard_output);
@@ -97,18 +94,19 @@ TEST(JudgeRunReasons, EveryAdapterSaysWhy) {
     scratch.write("reference", test.reference);
     scratch.write("output", *test.answer);
     fs::create_directory(scratch.path() / "feedback");
-    const std::vector<std::pair<std::string, std::string>> runs = {
-        {"validator", "exec \"$0\" validator input reference feedback keep_lf < output"},
-        {"testlib", "exec \"$0\" testlib --keep-lf input output reference 2>message"},
-        {"cms", "exec \"$0\" cms --keep-lf input reference output 2>message"},
+    const std::vector<std::pair<std::string, testing_support::judge_command>> runs = {
+        {"validator",
+         {.arguments = {"validator", "input", "reference", "feedback", "keep_lf"},
+          .standard_input_file = scratch.path() / "output"}},
+        {"testlib", {{"testlib", "--keep-lf", "input", "output", "reference"}}},
+        {"cms", {{"cms", "--keep-lf", "input", "reference", "output"}}},
     };
     for (const auto& [adapter, command] : runs) {
       SCOPED_TRACE(adapter);
-      testing_support::program_result run =
-          testing_support::run_program("/bin/sh", {"-c", command, JUDGE_BINARY}, scratch.path());
+      testing_support::judge_outcome run = testing_support::run_judge(scratch.path(), command);
       std::string message = adapter == "validator"
                                 ? scratch.read("feedback/judgemessage.txt").value_or("")
-                                : scratch.read("message").value_or("");
+                                : run.standard_error;
       std::string_view verdict = test.verdict;
       // CMS says success in its own words.
       if (adapter != "cms" || verdict != "AC") {

@@ -28,6 +28,7 @@
 
 #include "judge_arena.h"
 #include "process_gone.h"
+#include "program_run.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
     const char* verdict;
     bool as_nobody;
   };
-  const bool nobody_available = can_run_as_nobody();
+  const bool nobody_available = judge_can_run_as_nobody();
   const std::string victim_word = "\"$VICTIM\"";
   const std::vector<row> rows = {
       {"removes the checker's old place", answer_correctly() + "; rm -rf ../check", "AC", false},
@@ -112,10 +113,10 @@ TEST(HostileProgram, DamageToItsDirectoryGivesAVerdictOfItsOwnDoing) {
     std::string script =
         "VICTIM=" + shell_word(place.victim().string()) + "; SET=" + shell_word(place.set().string()) +
         "; REFERENCE=" + shell_word((place.set() / "1.ans").string()) + "; " + test.script;
-    judge_run result = place.run({"--time-limit", "5", "--sandbox", "off"}, script);
+    judge_outcome result = place.run({"--time-limit", "5", "--sandbox", "off"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, test.verdict}}))
-        << result.output << result.errors;
-    EXPECT_FALSE(result.scratch_left) << result.errors;
+        << result.standard_output << result.standard_error;
+    EXPECT_FALSE(result.scratch_left) << result.standard_error;
     EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
     EXPECT_EQ(read_file(place.set() / "1.ans"), correct_answer);
   }
@@ -134,8 +135,8 @@ TEST(HostileProgram, AProgramNamedByARelativePathStartsFromJudgesDirectory) {
        {std::vector<std::string>{place.set().string(), "--", "./answer.sh"},
         std::vector<std::string>{place.set().string(), "--stdio", "--", "./print.sh"}}) {
     SCOPED_TRACE(arguments.back());
-    judge_run result = place.run_judge(arguments);
-    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    judge_outcome result = place.run_judge(arguments);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}, {2, "AC"}}));
   }
 }
@@ -157,10 +158,10 @@ TEST(HostileProgram, AnAnswerOnStandardOutputSurvivesWhatTheProgramDoesToItsDire
     place.add_tests(1);
     std::string script = "VICTIM=" + shell_word(place.victim().string()) +
                          "; printf '1\\r\\nSolo 50\\r\\n50\\r\\n'; " + test.damage;
-    judge_run result = place.run({"--stdio", "--sandbox", "off"}, script);
+    judge_outcome result = place.run({"--stdio", "--sandbox", "off"}, script);
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}}))
-        << result.output << result.errors;
-    EXPECT_FALSE(result.scratch_left) << result.errors;
+        << result.standard_output << result.standard_error;
+    EXPECT_FALSE(result.scratch_left) << result.standard_error;
     EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
   }
 }
@@ -171,7 +172,7 @@ TEST(HostileProgram, AProcessThatLeavesItsGroupDoesNotStopTheRun) {
   arena place;
   place.add_tests(4);
   const fs::path pids = place.path() / "pids";
-  judge_run result = place.run(
+  judge_outcome result = place.run(
       {"-j", "2", "--wall-limit", "2", "--sandbox", "off"},
       answer_correctly() + "; setsid sh -c 'echo $$ >> " + shell_word(pids.string()) +
           "; : > escaped; exec 1>&- 2>&-; while :; do : > x$$; sleep 0.01; done' < /dev/null & "
@@ -180,9 +181,9 @@ TEST(HostileProgram, AProcessThatLeavesItsGroupDoesNotStopTheRun) {
   int escaped = 0;
   for (int pid; pid_in >> pid; ++escaped) kill(pid, SIGKILL);
   EXPECT_EQ(escaped, 4) << "the processes did not leave their groups";
-  ASSERT_EQ(result.rows.size(), 4u) << result.output << result.errors;
+  ASSERT_EQ(result.rows.size(), 4u) << result.standard_output << result.standard_error;
   for (const auto& [number, verdict] : result.rows) {
-    EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.output;
+    EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.standard_output;
   }
 }
 
@@ -192,10 +193,10 @@ TEST(HostileProgram, EachTestsScratchIsFreedBeforeTheNextStarts) {
   arena place;
   place.add_tests(8);
   const fs::path counts = place.path() / "counts";
-  judge_run result = place.run(
+  judge_outcome result = place.run(
       {"-j", "1", "--sandbox", "off"}, "find ../.. -iname korlane.out | wc -l >> " + shell_word(counts.string()) + "; " +
                        "head -c 1000000 /dev/zero > padding; " + answer_correctly());
-  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
   EXPECT_EQ(read_file(counts), "0\n0\n0\n0\n0\n0\n0\n0\n");
   EXPECT_FALSE(result.scratch_left);
 }
@@ -207,24 +208,18 @@ TEST(HostileProgram, AHundredTestsFitASmallScratchSpace) {
   if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root";
   arena place;
   place.add_tests(100);
-  std::string script = "head -c 40000 /dev/zero > padding; " + answer_correctly();
-  std::string command = "mount -t tmpfs -o size=4m none " + shell_word(place.temporary().string()) +
-                        " && TMPDIR=" + shell_word(place.temporary().string()) + " " JUDGE_BINARY
-                        " run " + shell_word(place.set().string()) + " -j 4 -- /bin/sh -c " +
-                        shell_word(script) + "; status=$?; ls -A " +
-                        shell_word(place.temporary().string()) + "; exit $status";
-  std::string driver = "/usr/bin/unshare --mount --propagation private /bin/sh -c " +
-                       shell_word(command) + " 2>&1";
-  FILE* shell = popen(driver.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  std::string output;
-  char chunk[4096];
-  while (std::size_t got = fread(chunk, 1, sizeof chunk, shell)) output.append(chunk, got);
-  int status = pclose(shell);
-  if (output.find("mount:") != std::string::npos) GTEST_SKIP() << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  EXPECT_NE(output.find("100 tests: all AC\n"), std::string::npos) << output;
-  EXPECT_TRUE(output.ends_with("100 tests: all AC\n")) << "left in the scratch space:\n" << output;
+  judge_outcome result = place.run({"-j", "4"}, "head -c 40000 /dev/zero > padding; " + answer_correctly(),
+                                   {.temporary_mebibytes = 4});
+  if (!result.surroundings_missing.empty()) GTEST_SKIP() << result.surroundings_missing;
+  EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+  EXPECT_TRUE(result.standard_output.ends_with("100 tests: all AC\n")) << result.standard_output;
+  EXPECT_FALSE(result.scratch_left) << "left in the scratch space";
+}
+
+// The exit status of chattr with arguments, its complaints left unsaid.
+int chattr(const std::string& arguments, const arena& place) {
+  return run_program("/bin/sh", {"-c", "chattr " + arguments + " 2>/dev/null"}, place.path())
+      .exit_status;
 }
 
 TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
@@ -234,21 +229,21 @@ TEST(HostileProgram, WhatCannotBeRemovedIsNamedAndCounted) {
   fs::path probe = place.path() / "probe";
   fs::create_directory(probe);
   if (geteuid() != 0 ||
-      std::system(("chattr +i " + probe.string() + " 2>/dev/null").c_str()) != 0) {
+      chattr("+i " + shell_word(probe.string()), place) != 0) {
     GTEST_SKIP() << "no immutable directories here";
   }
-  std::system(("chattr -i " + probe.string()).c_str());
+  chattr("-i " + shell_word(probe.string()), place);
   const fs::path where = place.path() / "stuck-path";
-  judge_run result = place.run(
+  judge_outcome result = place.run(
       {"--sandbox", "off"}, answer_correctly() + "; mkdir stuck && : > stuck/file && chattr +i stuck && pwd > " +
               shell_word(where.string()));
   std::string stuck = read_file(where);
   while (!stuck.empty() && stuck.back() == '\n') stuck.pop_back();
-  std::system(("chattr -R -i " + place.temporary().string()).c_str());
-  EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}})) << result.output;
-  EXPECT_NE(result.errors.find("cannot remove the scratch directory " + stuck), std::string::npos)
-      << result.errors;
-  EXPECT_NE(result.output.find("could not be removed"), std::string::npos) << result.output;
+  chattr("-R -i " + shell_word(place.temporary().string()), place);
+  EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}})) << result.standard_output;
+  EXPECT_NE(result.standard_error.find("cannot remove the scratch directory " + stuck), std::string::npos)
+      << result.standard_error;
+  EXPECT_NE(result.standard_output.find("could not be removed"), std::string::npos) << result.standard_output;
 }
 
 TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
@@ -266,32 +261,24 @@ TEST(HostileProgram, ASignalAtAnyMomentEndsTheRunWith130AndLeavesNothing) {
   const fs::path pids = place.path() / "pids";
   struct row {
     const char* name;
-    const char* signal;
-    const char* delay;  // seconds after the start, or "program" for once one runs
+    int signal;
+    double delay;  // seconds after the start, or none for once a program runs
   };
   const row rows[] = {
-      {"SIGTERM at start-up", "TERM", "0.05"},        {"SIGINT at start-up", "INT", "0.06"},
-      {"SIGTERM in the lint pass", "TERM", "0.08"},   {"SIGHUP in the lint pass", "HUP", "0.15"},
-      {"SIGTERM while tests run", "TERM", "program"}, {"SIGINT while tests run", "INT", "program"},
-      {"SIGHUP while tests run", "HUP", "program"},
+      {"SIGTERM at start-up", SIGTERM, 0.05},       {"SIGINT at start-up", SIGINT, 0.06},
+      {"SIGTERM in the lint pass", SIGTERM, 0.08},  {"SIGHUP in the lint pass", SIGHUP, 0.15},
+      {"SIGTERM while tests run", SIGTERM, 0},      {"SIGINT while tests run", SIGINT, 0},
+      {"SIGHUP while tests run", SIGHUP, 0},
   };
   for (const row& test : rows) {
     SCOPED_TRACE(test.name);
     fs::remove(pids);
-    std::string wait = std::string(test.delay) == "program"
-                           ? "while [ ! -s " + shell_word(pids.string()) + " ]; do sleep 0.01; done"
-                           : std::string("sleep ") + test.delay;
-    std::string driver = "TMPDIR=" + shell_word(place.temporary().string()) + " " JUDGE_BINARY " run " +
-                         shell_word(place.set().string()) +
-                         " -j 4 --time-limit 20 --sandbox off -- /bin/sh -c 'echo $$ >> " +
-                         shell_word(pids.string()) + "; exec sleep 30' >/dev/null 2>&1 & judge=$!; " +
-                         wait + "; kill -" + test.signal + " $judge; wait $judge; echo $?";
-    FILE* shell = popen(driver.c_str(), "r");
-    ASSERT_NE(shell, nullptr);
-    char status[32] = {};
-    std::string status_text = fgets(status, sizeof status, shell) ? status : "";
-    pclose(shell);
-    EXPECT_EQ(status_text, "130\n");
+    judge_interrupt interrupt{.signal = test.signal, .after_seconds = test.delay};
+    if (test.delay == 0) interrupt.once_written = pids;
+    judge_outcome result = place.run({"-j", "4", "--time-limit", "20", "--sandbox", "off"},
+                                     "echo $$ >> " + shell_word(pids.string()) + "; exec sleep 30",
+                                     {.interrupt = interrupt});
+    EXPECT_EQ(result.exit_status, 130);
     EXPECT_TRUE(fs::is_empty(place.temporary()));
     std::ifstream pid_in(pids);
     for (int pid; pid_in >> pid;)
@@ -343,18 +330,18 @@ TEST(HostileProgram, ARandomMixUnderJobsEndsWithAVerdictForEveryTestAndLeavesNot
   script = "VICTIM=" + shell_word(place.victim().string()) + "; PIDS=" + shell_word(pids.string()) + "; " +
            script;
   auto started = std::chrono::steady_clock::now();
-  judge_run result = place.run(
+  judge_outcome result = place.run(
       {"-j", "8", "--time-limit", "0.5", "--wall-limit", "1", "--output-limit", "2", "--sandbox",
        "off"},
       script);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(tests)) << result.output << result.errors;
+  ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(tests)) << result.standard_output << result.standard_error;
   for (const auto& [number, verdict] : result.rows) {
-    EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.output;
+    EXPECT_NE(verdict, "JE") << "test " << number << "\n" << result.standard_output;
   }
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_FALSE(result.scratch_left) << result.errors;
+  EXPECT_FALSE(result.scratch_left) << result.standard_error;
   EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
   for (int k = 1; k <= tests; ++k) {
     EXPECT_EQ(read_file(place.set() / (std::to_string(k) + ".ans")), correct_answer);

@@ -1,23 +1,17 @@
 // A place for one run of the judge binary against hostile programs: a test
 // set, a temporary directory for judge and a file outside both that no
-// program may change; judge run as the calling user or as nobody.
-// For tests compiled with JUDGE_BINARY and CHECKER_BINARY.
+// program may change; judge run as the calling user or as nobody, through
+// the one driver.
 #pragma once
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "judge_command.h"
 #include "scratch_directory.h"
 
 namespace testing_support {
@@ -25,7 +19,6 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 constexpr const char* correct_answer = "1\r\nSolo 50\r\n50\r\n";
-constexpr int nobody = 65534;
 
 // Test k of a generated set has the budget k, so that a program can tell
 // which test it runs.
@@ -48,43 +41,13 @@ inline std::string shell_word(const std::string& text) {
   return word + "'";
 }
 
-// Whether judge can be run as nobody here: only root can, and nobody must
-// reach the binaries.
-inline bool can_run_as_nobody() {
-  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
-  std::string probe =
-      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
-      "'test -x " JUDGE_BINARY " && test -x " CHECKER_BINARY "'";
-  return std::system(probe.c_str()) == 0;
-}
-
-// One run of the judge binary: its exit status, the table's rows, standard
-// error, its peak memory, and whether anything was left in its $TMPDIR.
-struct judge_run {
-  int exit_status = -1;
-  int signal = 0;
-  std::string output;
-  std::string errors;
-  std::vector<std::pair<int, std::string>> rows;
-  long peak_kib = 0;
-  bool scratch_left = false;
-};
-
 // A place for one judge run: a test set, a temporary directory for judge
 // and a file outside both that no program may change.
 class arena {
  public:
   explicit arena(bool as_nobody = false) : as_nobody_(as_nobody) {
     fs::create_directory(set());
-    fs::create_directory(temporary());
     write_file(victim(), "the organiser's file\n");
-    if (as_nobody) {
-      // nobody must reach the test set and own its temporary directory.
-      fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
-      chown(temporary().c_str(), nobody, nobody);
-    }
   }
 
   fs::path set() const { return root_.path() / "set"; }
@@ -99,63 +62,25 @@ class arena {
     }
   }
 
-  judge_run run(const std::vector<std::string>& options, const std::string& script) const {
+  // judge run of the set with options, the program a shell script, in the
+  // surroundings set in surroundings (its arguments are replaced).
+  judge_outcome run(const std::vector<std::string>& options, const std::string& script,
+                    judge_command surroundings = {}) const {
     std::vector<std::string> arguments = options;
     arguments.insert(arguments.begin(), set().string());
     arguments.insert(arguments.end(), {"--", "/bin/sh", "-c", script});
-    return run_judge(arguments);
+    return run_judge(arguments, std::move(surroundings));
   }
 
-  judge_run run_judge(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command;
-    if (as_nobody_) {
-      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
-    command.insert(command.end(), {JUDGE_BINARY, "run"});
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_command(command);
-  }
-
-  // Runs command (judge through a shell, say) as a judge run is run.
-  judge_run run_command(std::vector<std::string> command) const {
-    fs::path output = path() / "judge-output", errors = path() / "judge-errors";
-    judge_run result;
-    pid_t child = fork();
-    if (child == 0) {
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-          chdir(path().c_str()) != 0) {
-        _exit(127);
-      }
-      setenv("TMPDIR", temporary().c_str(), 1);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.peak_kib = usage.ru_maxrss;
-    result.output = read_file(output);
-    result.errors = read_file(errors);
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      int number;
-      std::string verdict;
-      if (fields >> number >> verdict &&
-          verdict.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) {
-        result.rows.emplace_back(number, verdict);
-      }
-    }
-    result.scratch_left = !fs::is_empty(temporary());
-    return result;
+  // judge run with arguments, in the surroundings set in surroundings (its
+  // arguments are replaced), as the place's user.
+  judge_outcome run_judge(const std::vector<std::string>& arguments,
+                          judge_command surroundings = {}) const {
+    surroundings.arguments = arguments;
+    surroundings.arguments.insert(surroundings.arguments.begin(), "run");
+    surroundings.temporary = temporary().filename().string();
+    if (as_nobody_) surroundings.user = judge_user::nobody;
+    return testing_support::run_judge(path(), surroundings);
   }
 
  private:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "crlf_lines.h"
-#include "program_run.h"
+#include "judge_command.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -22,19 +22,23 @@ const std::string problem_input = crlf({"60", "1", "Solo 50", "0 0"});
 const std::string reference = crlf({"1", "Solo 50", "50"});
 const std::string lf_answer = "1\nSolo 50\n50\n";
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+bool exit_zero(int status, const std::string&) { return status == 0; }
 
-// One way of judging the answer: the shell command, the opt-out it adds,
+// One way of judging the answer: the command line, the opt-out it adds,
 // and how its output tells acceptance.
 struct judging_path {
   const char* name;
-  std::string command;  // run in the work directory; $KEEP holds the opt-out or nothing
-  std::string keep;     // the opt-out, as this path takes it
+  std::string binary;  // judge's own build that judges; empty: judge
+  // Run in the work directory: the arguments before the opt-out, when it is
+  // given, and after it.
+  std::vector<std::string> before_keep;
+  std::vector<std::string> after_keep;
+  std::string keep;  // the opt-out, as this path takes it
+  const char* program = nullptr;  // the program of the work directory judged, after --
+  bool team_output_on_input = false;
   // Whether the run accepted: from its exit status and standard output.
-  bool (*accepted)(int exit_status, const std::string& output);
+  bool (*accepted)(int exit_status, const std::string& output) = exit_zero;
 };
-
-bool exit_zero(int status, const std::string&) { return status == 0; }
 bool exit_42(int status, const std::string&) { return status == 42; }
 bool score_one(int status, const std::string& output) {
   return status == 0 && output.starts_with("1.0");
@@ -63,39 +67,39 @@ void lay_out(const scratch_directory& work) {
 }
 
 TEST(LineEndPolicy, EveryPathJudgesAnAnswerWithLfAloneAlike) {
-  const std::string judge = quoted(JUDGE_BINARY);
   const std::vector<judging_path> paths = {
-      {"judge run --stdio", judge + " run set --stdio $KEEP -- \"$PWD/to_stdout.sh\"", "--keep-lf",
-       exit_zero},
-      {"judge run, korlane.out", judge + " run set $KEEP -- \"$PWD/to_file.sh\"", "--keep-lf",
-       exit_zero},
-      {"judge run --answers", judge + " run set --answers answers $KEEP", "--keep-lf", exit_zero},
-      {"judge verify", judge + " verify problem --stdio $KEEP", "--keep-lf", exit_zero},
-      {"judge validator", judge + " validator set/1.in set/1.ans feedback $KEEP < team.out",
-       "keep_lf", exit_42},
-      {"judge testlib", judge + " testlib $KEEP set/1.in team.out set/1.ans", "--keep-lf",
-       exit_zero},
-      {"judge cms", judge + " cms $KEEP set/1.in set/1.ans team.out", "--keep-lf", score_one},
-      {"one-file output validator",
-       quoted(OUTPUT_VALIDATOR) + " set/1.in set/1.ans feedback $KEEP < team.out", "keep_lf",
-       exit_42},
-      {"one-file testlib checker", quoted(TESTLIB_CHECKER) + " $KEEP set/1.in team.out set/1.ans",
-       "--keep-lf", exit_zero},
-      {"one-file CMS checker", quoted(CMS_CHECKER) + " $KEEP set/1.in set/1.ans team.out",
-       "--keep-lf", score_one},
+      {"judge run --stdio", "", {"run", "set", "--stdio"}, {}, "--keep-lf", "to_stdout.sh"},
+      {"judge run, korlane.out", "", {"run", "set"}, {}, "--keep-lf", "to_file.sh"},
+      {"judge run --answers", "", {"run", "set", "--answers", "answers"}, {}, "--keep-lf"},
+      {"judge verify", "", {"verify", "problem", "--stdio"}, {}, "--keep-lf"},
+      {"judge validator", "", {"validator", "set/1.in", "set/1.ans", "feedback"}, {}, "keep_lf",
+       nullptr, true, exit_42},
+      {"judge testlib", "", {"testlib"}, {"set/1.in", "team.out", "set/1.ans"}, "--keep-lf"},
+      {"judge cms", "", {"cms"}, {"set/1.in", "set/1.ans", "team.out"}, "--keep-lf", nullptr,
+       false, score_one},
+      {"one-file output validator", OUTPUT_VALIDATOR, {"set/1.in", "set/1.ans", "feedback"}, {},
+       "keep_lf", nullptr, true, exit_42},
+      {"one-file testlib checker", TESTLIB_CHECKER, {}, {"set/1.in", "team.out", "set/1.ans"},
+       "--keep-lf"},
+      {"one-file CMS checker", CMS_CHECKER, {}, {"set/1.in", "set/1.ans", "team.out"},
+       "--keep-lf", nullptr, false, score_one},
   };
   for (const judging_path& path : paths) {
     for (bool keep : {false, true}) {
       SCOPED_TRACE(std::string(path.name) + (keep ? ", kept as written" : ", by default"));
       scratch_directory work;
       lay_out(work);
-      std::string command = "KEEP=" + (keep ? path.keep : std::string()) + "; " + path.command +
-                            " 2>" + quoted(work.path() / "errors");
-      testing_support::program_result run =
-          testing_support::run_program("/bin/sh", {"-c", command}, work.path());
+      testing_support::judge_command command{.arguments = path.before_keep, .binary = path.binary};
+      if (keep) command.arguments.push_back(path.keep);
+      command.arguments.insert(command.arguments.end(), path.after_keep.begin(),
+                               path.after_keep.end());
+      if (path.program != nullptr)
+        command.arguments.insert(command.arguments.end(), {"--", (work.path() / path.program).string()});
+      if (path.team_output_on_input) command.standard_input_file = work.path() / "team.out";
+      testing_support::judge_outcome run = testing_support::run_judge(work.path(), command);
       EXPECT_EQ(path.accepted(run.exit_status, run.standard_output), !keep)
           << "exit status " << run.exit_status << "\n"
-          << run.standard_output << work.read("errors").value_or("");
+          << run.standard_output << run.standard_error;
     }
   }
 }

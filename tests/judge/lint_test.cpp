@@ -12,14 +12,12 @@
 #include "lint.h"
 #include "crlf_lines.h"
 #include "judge_command.h"
-#include "program_run.h"
 #include "scratch_directory.h"
 
 namespace {
 
 using judge::lint_fault;
 using testing_support::crlf;
-using testing_support::run_program;
 using testing_support::scratch_directory;
 
 struct fault_row {

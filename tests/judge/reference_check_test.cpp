@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "crlf_lines.h"
-#include "program_run.h"
+#include "judge_command.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -85,8 +85,7 @@ TEST(ReferenceCheck, JudgeLintWarnsOfAReferenceWithAWrongTotal) {
   scratch.write("set/1.ans", crlf({"2", "Ann 10", "Cy 30", "41"}));
   scratch.write("set/2.in", roster);
   scratch.write("set/2.ans", crlf({"2", "Ann 10", "Cy 30", "40"}));
-  testing_support::program_result run =
-      testing_support::run_program(JUDGE_BINARY, {"lint", "set"}, scratch.path());
+  testing_support::judge_outcome run = testing_support::run_judge(scratch.path(), {{"lint", "set"}});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.standard_output,
             "set/1.ans: warning: not accepted as its own answer (WA): total: the answer says 41, "

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -168,22 +169,17 @@ TEST(JudgeRun, EachMisbehaviourOfTheProgramGetsItsVerdict) {
 }
 
 TEST(JudgeRun, AStoppedRunEndsItsProgramsRemovesItsScratchAndReportsWhatItJudged) {
-  // judge runs in the background and gets SIGTERM once a program has started.
+  // judge gets SIGTERM once a program has started.
   scratch_directory scratch;
   const std::string pids = (scratch.path() / "pids").string();
-  const std::string script =
-      "t=$1; shift; mkdir -p \"$t\"; TMPDIR=$t \"$@\" >/dev/null 2>judge-errors & judge=$!; "
-      "while [ ! -s pids ]; do sleep 0.05; done; kill -TERM $judge; wait $judge; echo $?";
-  testing_support::program_result run = testing_support::run_program(
-      "/bin/sh",
-      {"-c", script, "sh", (scratch.path() / "tmp").string(), JUDGE_BINARY, "run",
-       example_set.string(), "-j", "2", "--time-limit", "20", "--sandbox", "off", "--json",
-       "report.json", "--junit", "report.xml", "--", "sh", "-c",
-       "echo $$ >> " + pids + "; exec sleep 30"},
-      scratch.path());
-  EXPECT_EQ(run.standard_output, "130\n");
-  EXPECT_NE(scratch.read("judge-errors").value_or("").find("judge run: stopped"),
-            std::string::npos);
+  testing_support::judge_outcome run = testing_support::run_judge(
+      scratch.path(),
+      {.arguments = {"run", example_set.string(), "-j", "2", "--time-limit", "20", "--sandbox",
+                     "off", "--json", "report.json", "--junit", "report.xml", "--", "sh", "-c",
+                     "echo $$ >> " + pids + "; exec sleep 30"},
+       .interrupt = testing_support::judge_interrupt{.signal = SIGTERM, .once_written = pids}});
+  EXPECT_EQ(run.exit_status, 130);
+  EXPECT_NE(run.standard_error.find("judge run: stopped"), std::string::npos) << run.standard_error;
   EXPECT_TRUE(fs::is_empty(scratch.path() / "tmp"));
   // The reports are written: the tests judge stopped are not judged, never
   // the program's RTE.
@@ -478,12 +474,11 @@ TEST(JudgeRun, EachRowIsPrintedAsSoonAsItAndTheRowsBeforeItAreDone) {
       "; do sleep 0.05; done; " + solo_answer_program;
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(jobs);
-    testing_support::program_result run = testing_support::run_program(
-        "/bin/sh",
-        {"-c", "exec \"$@\" > " + table + " 2>/dev/null; ", "sh", JUDGE_BINARY, "run", "set", "-j",
-         jobs, "--wall-limit", "20", "--sandbox", "off", "--", "sh", "-c", program},
-        scratch.path());
-    std::string output = scratch.read("table").value_or("");
+    testing_support::judge_outcome run = testing_support::run_judge(
+        scratch.path(), {.arguments = {"run", "set", "-j", jobs, "--wall-limit", "20", "--sandbox",
+                                       "off", "--", "sh", "-c", program},
+                         .standard_output_file = "table"});
+    const std::string& output = run.standard_output;
     EXPECT_EQ(run.exit_status, 0) << output;
     EXPECT_NE(output.find("3 tests: all AC"), std::string::npos) << output;
   }
@@ -598,8 +593,7 @@ TEST(JudgeRun, JudgesFreelyNamedTestsOfATestSetOrAProblem) {
 
 TEST(Judge, PrintsItsVersionInOneLine) {
   scratch_directory scratch;
-  testing_support::program_result result =
-      testing_support::run_program(JUDGE_BINARY, {"--version"}, scratch.path());
+  testing_support::judge_outcome result = testing_support::run_judge(scratch.path(), {{"--version"}});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(result.standard_output.starts_with("judge ")) << result.standard_output;
   EXPECT_EQ(std::count(result.standard_output.begin(), result.standard_output.end(), '\n'), 1);
@@ -687,15 +681,15 @@ TEST(JudgeRun, ARandomHostileTestSetEndsWithAVerdictForEveryTest) {
     }
     EXPECT_FALSE(result.scratch_left);
 
-    testing_support::program_result lint = testing_support::run_program(
-        "/bin/sh", {"-c", "exec timeout 300 \"$@\" 2>&1", "sh", JUDGE_BINARY, "lint", "set"},
-        scratch.path());
-    EXPECT_EQ(lint.exit_status, 1) << lint.standard_output;
+    testing_support::judge_outcome lint = testing_support::run_judge(scratch.path(), {{"lint", "set"}});
+    // A file may be named on either stream.
+    const std::string lint_output = lint.standard_output + lint.standard_error;
+    EXPECT_EQ(lint.exit_status, 1) << lint_output;
     for (const auto& [number, bad] : unreadable) {
       if (!bad) continue;
-      EXPECT_NE(lint.standard_output.find((fs::path("set") / std::to_string(number)).string()),
+      EXPECT_NE(lint_output.find((fs::path("set") / std::to_string(number)).string()),
                 std::string::npos)
-          << "test " << number << " in\n" << lint.standard_output;
+          << "test " << number << " in\n" << lint_output;
     }
   }
 }

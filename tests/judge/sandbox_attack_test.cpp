@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,13 @@ namespace {
 using namespace testing_support;
 
 // Every lingering process of an attack sleeps for this long, so that one
-// that outlived its test can be found by its command line.
-constexpr const char* linger = "47.11";
+// that outlived its test can be found by its command line. The digits after
+// 47.11 are this test process's number, of a fixed width, so that the
+// attacks of another run of these tests on the same machine are not counted.
+const std::string linger = [] {
+  std::string digits = std::to_string(getpid());
+  return "47.11" + std::string(7 - std::min<std::size_t>(digits.size(), 7), '0') + digits;
+}();
 
 // The command line of a process, empty once it has gone: read with plain
 // system calls, since it may end while it is read.
@@ -72,9 +78,9 @@ struct sandbox_here {
 sandbox_here probe_sandbox(bool as_nobody) {
   arena place(as_nobody);
   place.add_tests(1);
-  judge_run probe = place.run({"--sandbox", "on"}, answer_correctly());
-  if (probe.exit_status == 2) return {probe.errors, false};
-  return {"", probe.errors.find("no cgroup") == std::string::npos};
+  judge_outcome probe = place.run({"--sandbox", "on"}, answer_correctly());
+  if (probe.exit_status == 2) return {probe.standard_error, false};
+  return {"", probe.standard_error.find("no cgroup") == std::string::npos};
 }
 
 // A listening TCP socket on the host's loopback; no program in a sandbox may
@@ -105,7 +111,7 @@ struct listener {
 // with its sandbox; one without a sandbox is skipped, saying why.
 std::vector<std::pair<bool, sandbox_here>> attackers() {
   std::vector<bool> users{false};
-  if (geteuid() == 0 && can_run_as_nobody()) users.push_back(true);
+  if (geteuid() == 0 && judge_can_run_as_nobody()) users.push_back(true);
   std::vector<std::pair<bool, sandbox_here>> usable;
   for (bool as_nobody : users) {
     sandbox_here here = probe_sandbox(as_nobody);
@@ -194,9 +200,6 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
       fs::create_directory(home);
       fs::permissions(home, fs::perms::all);
       fs::path outside = place.path() / "outside";
-      setenv("JUDGE_SECRET", "the organiser's secret", 1);
-      std::string home_before = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-      setenv("HOME", home.c_str(), 1);
       std::string script = "SET=" + shell_word(place.set().string()) +
                            "; REFERENCE=" + shell_word((place.set() / "1.ans").string()) +
                            "; TMP=" + shell_word(place.temporary().string()) +
@@ -204,15 +207,15 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
                            "; HOSTHOME=" + shell_word(home.string()) + "; " + test.script;
       std::vector<std::string> options = test.options;
       options.insert(options.end(), {"--sandbox", "on", "--time-limit", "1"});
-      judge_run result = place.run(options, script);
-      unsetenv("JUDGE_SECRET");
-      setenv("HOME", home_before.c_str(), 1);
+      judge_outcome result = place.run(
+          options, script,
+          {.environment = {{"JUDGE_SECRET", "the organiser's secret"}, {"HOME", home.string()}}});
 
       std::vector<std::pair<int, std::string>> expected;
       const char* verdict =
           as_nobody && test.verdict_as_nobody != nullptr ? test.verdict_as_nobody : test.verdict;
       for (int k = 1; k <= test.tests; ++k) expected.emplace_back(k, verdict);
-      EXPECT_EQ(result.rows, expected) << result.output << result.errors;
+      EXPECT_EQ(result.rows, expected) << result.standard_output << result.standard_error;
       EXPECT_EQ(processes_holding(linger), 0) << "a process of the program outlived its test";
       for (int k = 1; k <= test.tests; ++k) {
         EXPECT_EQ(read_file(place.set() / (std::to_string(k) + ".ans")), correct_answer);
@@ -221,13 +224,13 @@ TEST(SandboxAttack, NoAttackGetsAVerdictItDidNotEarnOrLeavesATrace) {
       EXPECT_EQ(read_file(place.victim()), "the organiser's file\n");
       EXPECT_FALSE(fs::exists(outside));
       EXPECT_FALSE(fs::exists(home / "planted"));
-      EXPECT_FALSE(result.scratch_left) << result.errors;
+      EXPECT_FALSE(result.scratch_left) << result.standard_error;
     }
     // After the fork bomb, and everything else, the next run works.
     arena after(as_nobody);
     after.add_tests(3);
-    judge_run next = after.run({"--sandbox", "on"}, answer);
-    EXPECT_EQ(next.exit_status, 0) << next.output << next.errors;
+    judge_outcome next = after.run({"--sandbox", "on"}, answer);
+    EXPECT_EQ(next.exit_status, 0) << next.standard_output << next.standard_error;
   }
 }
 
@@ -238,10 +241,10 @@ TEST(SandboxAttack, NoConnectionReachesTheHost) {
     SCOPED_TRACE(as_nobody ? "as nobody" : "as the calling user");
     arena place(as_nobody);
     place.add_tests(1);
-    judge_run result = place.run_judge(
+    judge_outcome result = place.run_judge(
         {place.set().string(), "--sandbox", "on", "--", LOAD_PROGRAM, "connect", std::to_string(host.port)});
     EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, "AC"}}))
-        << result.output << result.errors;
+        << result.standard_output << result.standard_error;
     EXPECT_FALSE(host.connected());
   }
 }
@@ -282,9 +285,9 @@ TEST(SandboxAttack, TimeAndMemoryAreTheWholeTreesAsTheJudgingSystemsCountThem) {
       arguments.insert(arguments.end(), test.options.begin(), test.options.end());
       arguments.insert(arguments.end(), {"--", LOAD_PROGRAM});
       arguments.insert(arguments.end(), test.load.begin(), test.load.end());
-      judge_run result = place.run_judge(arguments);
+      judge_outcome result = place.run_judge(arguments);
       EXPECT_EQ(result.rows, (std::vector<std::pair<int, std::string>>{{1, test.verdict}}))
-          << result.output << result.errors;
+          << result.standard_output << result.standard_error;
     }
   }
 }
@@ -294,14 +297,11 @@ TEST(SandboxAttack, ManyJobsUnderASmallOpenFileLimitJudgeEveryTest) {
   // correct program is AC on every test.
   arena place;
   place.add_tests(300);
-  std::string command = "ulimit -n 1024 && exec " JUDGE_BINARY " run " +
-                        shell_word(place.set().string()) + " -j 512 -- /bin/sh -c " +
-                        shell_word(answer_correctly());
-  judge_run result = place.run_command({"/bin/sh", "-c", command});
-  EXPECT_EQ(result.exit_status, 0) << result.errors;
-  EXPECT_NE(result.output.find("300 tests: all AC"), std::string::npos) << result.output;
-  EXPECT_NE(result.errors.find("run at once: the open-file limit of 1024"), std::string::npos)
-      << result.errors;
+  judge_outcome result = place.run({"-j", "512"}, answer_correctly(), {.open_file_limit = 1024});
+  EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_NE(result.standard_output.find("300 tests: all AC"), std::string::npos) << result.standard_output;
+  EXPECT_NE(result.standard_error.find("run at once: the open-file limit of 1024"), std::string::npos)
+      << result.standard_error;
 }
 
 }  // namespace

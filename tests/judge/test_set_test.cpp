@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
+#include "judge_command.h"
 #include "scratch_directory.h"
 #include "test_set.h"
 
@@ -236,25 +236,22 @@ TEST(TestSetCommands, NameAFileThatIsNotRegularInsteadOfWaitingOrCrashing) {
     fs::path file = scratch.path() / "set" / test.file;
     fs::remove(file);
     make(file, test.what);
-    std::vector<std::string> shell{"-c", "exec timeout 60 \"$@\" 2>&1", "sh", JUDGE_BINARY,
-                                   test.command, "set"};
-    shell.insert(shell.end(), test.arguments.begin(), test.arguments.end());
-    testing_support::program_result result =
-        testing_support::run_program("/bin/sh", shell, scratch.path());
+    testing_support::judge_command command{.arguments = {test.command, "set"}, .seconds = 60};
+    command.arguments.insert(command.arguments.end(), test.arguments.begin(), test.arguments.end());
+    testing_support::judge_outcome result = testing_support::run_judge(scratch.path(), command);
+    // The fault may be told on either stream.
+    const std::string output = result.standard_output + result.standard_error;
     if (test.exit_status < 0) {
-      EXPECT_GT(result.exit_status, 0) << result.standard_output;
+      EXPECT_GT(result.exit_status, 0) << output;
       EXPECT_FALSE(fs::exists(scratch.path() / "package" / "problem.yaml"));
     } else {
-      EXPECT_EQ(result.exit_status, test.exit_status) << result.standard_output;
+      EXPECT_EQ(result.exit_status, test.exit_status) << output;
     }
-    EXPECT_NE(result.standard_output.find((fs::path("set") / test.file).string() + test.message),
-              std::string::npos)
-        << result.standard_output;
+    EXPECT_NE(output.find((fs::path("set") / test.file).string() + test.message), std::string::npos)
+        << output;
     if (std::string(test.command) == "run") {
-      EXPECT_NE(result.standard_output.find("   2  JE"), std::string::npos)
-          << result.standard_output;
-      EXPECT_NE(result.standard_output.find("   1  AC"), std::string::npos)
-          << result.standard_output;
+      EXPECT_NE(result.standard_output.find("   2  JE"), std::string::npos) << output;
+      EXPECT_NE(result.standard_output.find("   1  AC"), std::string::npos) << output;
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "checker_cases.h"
 #include "crlf_lines.h"
+#include "judge_command.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 
@@ -72,25 +73,35 @@ const checker_case cases[] = {
     {"a roster above 100", crlf({"1000", "101"}), cy_eve, cy_eve, 3},
 };
 
+// One build of a checker: judge's subcommand, or a one-file binary.
 struct build {
   const char* name;
-  std::string command;
+  std::string binary;                   // empty: judge
+  std::vector<std::string> subcommand;  // before the checker's own arguments
 };
 
-const build testlib_checkers[] = {{"judge testlib", std::string(JUDGE_BINARY) + " testlib"},
-                                  {"one-file testlib checker", TESTLIB_CHECKER}};
+const build testlib_checkers[] = {{"judge testlib", "", {"testlib"}},
+                                  {"one-file testlib checker", TESTLIB_CHECKER, {}}};
+const build cms_checkers[] = {{"judge cms", "", {"cms"}}, {"one-file CMS checker", CMS_CHECKER, {}}};
+
+// Runs the build with the files named, in directory.
+testing_support::judge_outcome run(const build& checker, const std::vector<std::string>& files,
+                                   const scratch_directory& directory) {
+  testing_support::judge_command command{.arguments = checker.subcommand, .binary = checker.binary};
+  command.arguments.insert(command.arguments.end(), files.begin(), files.end());
+  return testing_support::run_judge(directory.path(), command);
+}
 
 TEST(OneFileChecker, JudgesEveryCheckerCaseAsJudgeDoes) {
   for (const checker_case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<shell_result> results;
+    std::vector<testing_support::judge_outcome> results;
     for (const build& checker : testlib_checkers) {
       scratch_directory directory;
       directory.write("input.txt", c.input);
       directory.write("output.txt", c.answer);
       directory.write("answer.txt", c.reference);
-      results.push_back(
-          run_shell(checker.command + " input.txt output.txt answer.txt", directory));
+      results.push_back(run(checker, {"input.txt", "output.txt", "answer.txt"}, directory));
       EXPECT_EQ(results.back().exit_status, c.testlib_status)
           << checker.name << ": " << results.back().standard_error;
     }
@@ -101,13 +112,13 @@ TEST(OneFileChecker, JudgesEveryCheckerCaseAsJudgeDoes) {
 TEST(OneFileChecker, TheCmsManagerGivesTheSameScoresAsJudge) {
   for (const checker_case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<shell_result> results;
-    for (const std::string& command : {std::string(JUDGE_BINARY) + " cms", std::string(CMS_CHECKER)}) {
+    std::vector<testing_support::judge_outcome> results;
+    for (const build& checker : cms_checkers) {
       scratch_directory directory;
       directory.write("input.txt", c.input);
       directory.write("correct_output.txt", c.reference);
       directory.write("output.txt", c.answer);
-      results.push_back(run_shell(command + " input.txt correct_output.txt output.txt", directory));
+      results.push_back(run(checker, {"input.txt", "correct_output.txt", "output.txt"}, directory));
     }
     const char* score = c.testlib_status == 0 ? "1.0\n" : c.testlib_status == 3 ? "" : "0.0\n";
     EXPECT_EQ(results[1].standard_output, score);

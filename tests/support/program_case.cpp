@@ -36,9 +36,7 @@ expected_output stops_with(int error, std::string text_before) {
   return expected;
 }
 
-namespace {
-
-void place(const fs::path& root, const file_tree& files) {
+void place_files(const fs::path& root, const file_tree& files) {
   for (const auto& [name, entry] : files) {
     fs::path path = root / name;
     switch (entry.type()) {
@@ -66,7 +64,7 @@ void place(const fs::path& root, const file_tree& files) {
 }
 
 // Every entry below root, symlinks not followed.
-file_tree snapshot(const fs::path& root) {
+file_tree entries_below(const fs::path& root) {
   file_tree found;
   std::error_code ignored;
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -90,6 +88,8 @@ file_tree snapshot(const fs::path& root) {
   return found;
 }
 
+namespace {
+
 std::string describe(const file_entry& entry) {
   std::ostringstream text;
   switch (entry.type()) {
@@ -110,7 +110,9 @@ std::string describe(const file_entry& entry) {
   return text.str();
 }
 
-void expect_files(const file_tree& placed, const file_tree& changed, const file_tree& found) {
+}  // namespace
+
+void expect_entries(const file_tree& placed, const file_tree& changed, const file_tree& found) {
   file_tree expected;
   for (const auto& source : {std::cref(placed), std::cref(changed)}) {
     for (const auto& [name, entry] : source.get()) {
@@ -131,6 +133,8 @@ void expect_files(const file_tree& placed, const file_tree& changed, const file_
       ADD_FAILURE() << name << ": expected " << describe(wanted) << ", found " << describe(seen);
   }
 }
+
+namespace {
 
 void expect_output(const program_case& row, const std::string& actual) {
   const expected_output& expected = row.standard_output;
@@ -153,7 +157,6 @@ void expect_output(const program_case& row, const std::string& actual) {
 // How write access is taken away from a program run as root.
 enum class write_protection { permissions, as_nobody, read_only_mount, none };
 
-const char* const as_nobody[] = {"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 const char* const read_only_mount_script =
     "mount --bind \"$PWD\" \"$PWD\" && mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && "
     "exec \"$0\" \"$@\"";
@@ -163,10 +166,8 @@ write_protection protection_for(const std::string& binary) {
   static std::map<std::string, write_protection> known;
   auto it = known.find(binary);
   if (it != known.end()) return it->second;
-  std::vector<std::string> check(std::begin(as_nobody), std::end(as_nobody));
-  check.insert(check.end(), {"/bin/sh", "-c", "test -x \"$0\"", binary});
   write_protection found = write_protection::none;
-  if (run_program("/usr/bin/setpriv", check, fs::temp_directory_path()).exit_status == 0) {
+  if (nobody_can_run({binary})) {
     found = write_protection::as_nobody;
   } else if (run_program("/usr/bin/unshare",
                          {"--mount", "--", "/bin/sh", "-c", read_only_mount_script, "/bin/true"},
@@ -188,7 +189,7 @@ bool write_access_can_be_taken(const std::vector<std::string>& binaries) {
 void run_case(const std::string& binary, const program_case& row) {
   SCOPED_TRACE(row.name);
   scratch_directory directory;
-  place(directory.path(), row.files);
+  place_files(directory.path(), row.files);
   if (row.directory_mode) fs::permissions(directory.path(), fs::perms(*row.directory_mode));
 
   std::string command = binary;
@@ -202,8 +203,9 @@ void run_case(const std::string& binary, const program_case& row) {
         fs::permissions(directory.path(), fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
         arguments.insert(arguments.begin(), binary);
-        arguments.insert(arguments.begin(), std::begin(as_nobody), std::end(as_nobody));
-        command = "/usr/bin/setpriv";
+        arguments = as_nobody(arguments);
+        command = arguments.front();
+        arguments.erase(arguments.begin());
         break;
       case write_protection::read_only_mount:
         arguments.insert(arguments.begin(),
@@ -224,7 +226,7 @@ void run_case(const std::string& binary, const program_case& row) {
   EXPECT_EQ(result.exit_status, row.exit_status)
       << (result.signal != 0 ? "ended by signal " + std::to_string(result.signal) : "");
   expect_output(row, result.standard_output);
-  expect_files(row.files, row.files_after, snapshot(directory.path()));
+  expect_entries(row.files, row.files_after, entries_below(directory.path()));
 }
 
 void run_cases(const std::string& binary, const std::vector<program_case>& rows) {

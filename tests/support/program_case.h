@@ -55,6 +55,16 @@ class file_entry {
 // Names relative to the directory; "a/b" is b inside the placed directory a.
 using file_tree = std::map<std::string, file_entry>;
 
+// Places files in root, modes last.
+void place_files(const std::filesystem::path& root, const file_tree& files);
+
+// Every entry below root, symlinks not followed.
+file_tree entries_below(const std::filesystem::path& root);
+
+// Fails the test for every entry found that is not as placed, or as changed
+// where changed names it: its kind and bytes are compared.
+void expect_entries(const file_tree& placed, const file_tree& changed, const file_tree& found);
+
 // What the program writes to standard output: exactly text, then, when error
 // is not 0, one error stop line of that number and nothing after it.
 struct expected_output {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,16 +91,33 @@ void feed(int descriptor, std::string text) {
   close(descriptor);
 }
 
-// Reads each open descriptor into its string until every one has ended, and
-// closes them; -1 is no stream.
-void read_until_closed(std::vector<std::pair<int, std::string*>> streams) {
+// Reads each open descriptor into its string until every one has ended, or
+// the program has ended and what it wrote has been read, and closes them; -1
+// is no stream. A process the program left behind may hold a stream open for
+// long after; what it writes once the program has ended is not the program's.
+void read_until_closed(std::vector<std::pair<int, std::string*>> streams, int program_ended) {
   std::vector<pollfd> watched;
   for (const auto& stream : streams)
     if (stream.first >= 0) watched.push_back(pollfd{stream.first, POLLIN, 0});
+  bool ended = false;
   while (!watched.empty()) {
-    if (poll(watched.data(), watched.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    if (!ended) {
+      std::vector<pollfd> waited = watched;
+      if (program_ended >= 0) waited.push_back(pollfd{program_ended, POLLIN, 0});
+      if (poll(waited.data(), waited.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      for (std::size_t i = 0; i < watched.size(); ++i) watched[i].revents = waited[i].revents;
+      if (program_ended >= 0 && waited.back().revents != 0) {
+        // The program has gone: from here on each stream is read to what it
+        // holds now, without waiting for more.
+        ended = true;
+        for (pollfd& stream : watched) {
+          fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
+          stream.revents = POLLIN;
+        }
+      }
     }
     for (std::size_t i = watched.size(); i-- > 0;) {
       if (watched[i].revents == 0) continue;
@@ -154,6 +172,10 @@ program_result run_program(const std::string& binary, const std::vector<std::str
   close(output_pipe[1]);
   if (error_pipe[1] >= 0) close(error_pipe[1]);
 
+  // Readable once the child has ended; without it, the streams are read to
+  // their end.
+  int program_ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+
   std::thread feeder;
   if (input_pipe[0] >= 0) {
     close(input_pipe[0]);
@@ -162,11 +184,15 @@ program_result run_program(const std::string& binary, const std::vector<std::str
 
   program_result result;
   read_until_closed(
-      {{output_pipe[0], &result.standard_output}, {error_pipe[0], &result.standard_error}});
+      {{output_pipe[0], &result.standard_output}, {error_pipe[0], &result.standard_error}},
+      program_ended);
+  if (program_ended >= 0) close(program_ended);
 
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peak_kib = usage.ru_maxrss;
   if (feeder.joinable()) feeder.join();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -176,6 +202,22 @@ program_result run_program(const std::string& binary, const std::vector<std::str
 program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
                            const std::filesystem::path& directory, output_to output) {
   return run_program(binary, arguments, directory, run_surroundings{output, {}, {}, false});
+}
+
+std::vector<std::string> as_nobody(const std::vector<std::string>& command) {
+  std::vector<std::string> line{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                "--clear-groups", "--"};
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
+bool nobody_can_run(const std::vector<std::string>& binaries) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) return false;
+  std::vector<std::string> check{"/bin/sh", "-c", "for b; do test -x \"$b\" || exit 1; done",
+                                 "sh"};
+  check.insert(check.end(), binaries.begin(), binaries.end());
+  std::vector<std::string> line = as_nobody(check);
+  return run_program(line.front(), {line.begin() + 1, line.end()}, "/").exit_status == 0;
 }
 
 }  // namespace testing_support

@@ -17,6 +17,9 @@ struct program_result {
   int signal = 0;        // the signal that ended it, if any
   std::string standard_output;
   std::string standard_error;  // with run_surroundings::capture_standard_error
+  // The largest resident memory of the program or of any process of it that
+  // was waited for, in KiB.
+  long peak_kib = 0;
 };
 
 // Whether text is exactly one error stop line for error, as the layer makes
@@ -51,5 +54,13 @@ program_result run_program(const std::string& binary, const std::vector<std::str
 program_result run_program(const std::string& binary, const std::vector<std::string>& arguments,
                            const std::filesystem::path& directory,
                            output_to output = output_to::captured);
+
+// The command line that runs command as the user nobody, without groups;
+// only root may run it.
+std::vector<std::string> as_nobody(const std::vector<std::string>& command);
+
+// Whether the user nobody can run each of binaries here: only when this
+// process is root and nobody reaches them.
+bool nobody_can_run(const std::vector<std::string>& binaries);
 
 }  // namespace testing_support
