@@ -68,7 +68,8 @@ bool write_control_file(const std::string& path, const std::string& text) {
   return written;
 }
 
-std::unique_ptr<control_group> control_group::make(std::string& why_not) {
+expected<std::unique_ptr<control_group>> control_group::make() {
+  auto refused = [](std::string why) { return failure{failure_kind::system, {}, std::move(why)}; };
   static std::atomic<unsigned> made{0};
   std::string name = "judge-" + std::to_string(getpid()) + "-" + std::to_string(made++) + "-" +
                      random_name("");
@@ -80,21 +81,18 @@ std::unique_ptr<control_group> control_group::make(std::string& why_not) {
     group->unified_ = true;
     std::optional<std::string> own = own_group("");
     if (!own) {
-      why_not = "judge's own cgroup is not in /proc/self/cgroup";
-      return nullptr;
+      return refused("judge's own cgroup is not in /proc/self/cgroup");
     }
     std::string parent = root + *own;
     write_control_file(parent + "/cgroup.subtree_control", "+memory +pids");
     std::string directory = parent + "/" + name;
     if (mkdir(directory.c_str(), 0755) != 0) {
-      why_not = "cannot make a cgroup in " + parent + ": " + std::strerror(errno);
-      return nullptr;
+      return refused("cannot make a cgroup in " + parent + ": " + std::strerror(errno));
     }
     group->directories_.push_back(directory);
     if (access((directory + "/memory.max").c_str(), F_OK) != 0 ||
         access((directory + "/pids.max").c_str(), F_OK) != 0) {
-      why_not = "the memory and pids controllers are not delegated to " + parent;
-      return nullptr;
+      return refused("the memory and pids controllers are not delegated to " + parent);
     }
     group->cpu_ = open_counter(directory + "/cpu.stat");
     group->events_ = open_counter(directory + "/memory.events");
@@ -109,9 +107,8 @@ std::unique_ptr<control_group> control_group::make(std::string& why_not) {
     std::string parent = root + "/" + controller + own.value_or("/");
     std::string directory = parent + (parent.ends_with("/") ? "" : "/") + name;
     if (!own || mkdir(directory.c_str(), 0755) != 0) {
-      why_not = std::string("cannot make a cgroup of the ") + controller + " controller in " +
-                parent + ": " + (own ? std::strerror(errno) : "no such hierarchy");
-      return nullptr;
+      return refused(std::string("cannot make a cgroup of the ") + controller + " controller in " +
+                parent + ": " + (own ? std::strerror(errno) : "no such hierarchy"));
     }
     group->directories_.push_back(directory);
   }
@@ -119,8 +116,7 @@ std::unique_ptr<control_group> control_group::make(std::string& why_not) {
   group->events_ = open_counter(group->directories_[0] + "/memory.oom_control");
   group->cpu_ = open_counter(group->directories_[2] + "/cpuacct.usage");
   if (group->peak_ < 0 || group->cpu_ < 0) {
-    why_not = "the cgroup's memory or CPU counters cannot be read";
-    return nullptr;
+    return refused("the cgroup's memory or CPU counters cannot be read");
   }
   return group;
 }

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
+
 namespace judge {
 
 // Writes text to a file of the kernel's (a cgroup's, a process's map in
@@ -37,8 +39,8 @@ bool write_control_file(const std::string& path, const std::string& text);
 
 class control_group {
  public:
-  // A new group, or nullptr with the reason in why_not.
-  static std::unique_ptr<control_group> make(std::string& why_not);
+  // A new group, or why none can be had.
+  static expected<std::unique_ptr<control_group>> make();
   ~control_group();  // removes the group; it must hold no process by then
   control_group(const control_group&) = delete;
   control_group& operator=(const control_group&) = delete;

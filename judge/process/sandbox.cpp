@@ -743,15 +743,19 @@ int sandbox_keeper_command(int argc, char** argv) {
 namespace {
 
 // The worker's cgroup under the configuration's limits, or none with the
-// reason in why_not.
+// reason in why_not: the sandbox then counts as the fallback does.
 std::unique_ptr<control_group> make_worker_group(const sandbox_config& config, std::string& why_not) {
-  std::unique_ptr<control_group> group = control_group::make(why_not);
-  // The keeper and the init are in the group too.
-  if (group && !group->set_limits(config.memory_bytes, config.process_limit + 2)) {
-    why_not = "the cgroup refuses its limits";
-    group.reset();
+  expected<std::unique_ptr<control_group>> group = control_group::make();
+  if (!group) {
+    why_not = describe(group.error());
+    return nullptr;
   }
-  return group;
+  // The keeper and the init are in the group too.
+  if (!(*group)->set_limits(config.memory_bytes, config.process_limit + 2)) {
+    why_not = "the cgroup refuses its limits";
+    return nullptr;
+  }
+  return std::move(*group);
 }
 
 // Starts judge again as `judge sandbox-keeper 3`, its descriptor 3 the

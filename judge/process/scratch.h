@@ -88,8 +88,6 @@ class scratch_space {
     if (failed_) return *failed_;
     return {};
   }
-  // Why it was not made, as one line; empty when it was.
-  std::string error() const { return failed_ ? describe(*failed_) : std::string(); }
   const std::filesystem::path& path() const { return path_; }
   int descriptor() const { return descriptor_; }
 

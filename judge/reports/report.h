@@ -114,7 +114,6 @@ class report_file {
     if (failed_) return *failed_;
     return {};
   }
-  std::string error() const { return failed_ ? describe(*failed_) : std::string(); }
 
   // Replaces the file's content with text.
   expected<void> write(const std::string& text);
