@@ -231,6 +231,52 @@ bool is_executable(const fs::path& file) {
   return stat(file.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
 }
 
+// The entries of root, a submissions folder, that the format has no place
+// for (the newer verdict folders and submissions.yaml before 2025-09); a
+// failure names an entry that no format has a place for.
+expected<std::vector<std::string>> folders_left_out(const fs::path& root, package_format format) {
+  bool newest = format == package_format::v2025_09;
+  std::vector<std::string> left_out;
+  std::error_code code;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, code)) {
+    std::string name = entry.path().filename().string();
+    bool older = std::find(std::begin(submission_folders), std::end(submission_folders), name) !=
+                 std::end(submission_folders);
+    bool known = older || std::find(std::begin(newer_submission_folders),
+                                    std::end(newer_submission_folders),
+                                    name) != std::end(newer_submission_folders);
+    if (newest && name == "submissions.yaml" && entry.is_regular_file()) continue;
+    if (!newest && (name == "submissions.yaml" || (known && !older))) {
+      left_out.push_back(name);
+      continue;
+    }
+    if (!known || !entry.is_directory())
+      return failure{failure_kind::malformed, entry.path(),
+                     "submissions/ may hold only the folders accepted, wrong_answer, "
+                     "time_limit_exceeded and run_time_error" +
+                         (newest ? std::string(", rejected and brute_force, and submissions.yaml")
+                                 : "")};
+  }
+  if (code) return file_failure(root, "cannot be read", code);
+  return left_out;
+}
+
+// Every regular file below root, in path order; a failure names anything
+// else (a symbolic link, a FIFO) found there.
+expected<std::vector<fs::path>> files_below(const fs::path& root) {
+  std::vector<fs::path> found;
+  std::error_code code;
+  for (auto it = fs::recursive_directory_iterator(root, code);
+       !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
+    if (it->is_symlink() || (!it->is_directory() && !it->is_regular_file()))
+      return failure{failure_kind::unusable, it->path(), "not a regular file or a directory"};
+    if (it->is_regular_file()) found.push_back(it->path());
+  }
+  if (code) return file_failure(root, "cannot be read", code);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // The files of the package, in the order they are written.
 class package_builder {
  public:
@@ -268,56 +314,20 @@ class package_builder {
                         "submissions/<verdict>/)"};
       return;
     }
-    bool newest = format == package_format::v2025_09;
-    std::vector<std::string> left_out;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, code)) {
-      std::string name = entry.path().filename().string();
-      bool older = std::find(std::begin(submission_folders), std::end(submission_folders),
-                             name) != std::end(submission_folders);
-      bool known = older || std::find(std::begin(newer_submission_folders),
-                                      std::end(newer_submission_folders),
-                                      name) != std::end(newer_submission_folders);
-      if (newest && name == "submissions.yaml" && entry.is_regular_file()) continue;
-      if (!newest && (name == "submissions.yaml" || (known && !older))) {
-        left_out.push_back(name);
-        continue;
-      }
-      if (!known || !entry.is_directory()) {
-        failed_ = failure{failure_kind::malformed, entry.path(),
-                          "submissions/ may hold only the folders accepted, wrong_answer, "
-                          "time_limit_exceeded and run_time_error" +
-                              (newest ? std::string(", rejected and brute_force, and "
-                                                    "submissions.yaml")
-                                      : "")};
-        return;
-      }
+    expected<std::vector<std::string>> left_out = folders_left_out(root, format);
+    expected<std::vector<fs::path>> found = left_out ? files_below(root) : left_out.error();
+    if (!found) {
+      failed_ = found.error();
+      return;
     }
-    for (const std::string& name : left_out)
+    for (const std::string& name : *left_out)
       warnings_.push_back("submissions/" + name +
                           " left out: the format of this version has no place for it "
                           "(2025-09 has)");
-    if (code) {
-      failed_ = file_failure(root, "cannot be read", code);
-      return;
-    }
-    std::vector<fs::path> found;
-    for (auto it = fs::recursive_directory_iterator(root, code);
-         !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
-      if (it->is_symlink() || (!it->is_directory() && !it->is_regular_file())) {
-        failed_ = failure{failure_kind::unusable, it->path(), "not a regular file or a directory"};
-        return;
-      }
-      if (it->is_regular_file()) found.push_back(it->path());
-    }
-    if (code) {
-      failed_ = file_failure(root, "cannot be read", code);
-      return;
-    }
-    std::sort(found.begin(), found.end());
-    for (const fs::path& file : found) {
+    for (const fs::path& file : *found) {
       std::string path = fs::relative(file, root).generic_string();
       std::string top = path.substr(0, path.find('/'));
-      if (std::find(left_out.begin(), left_out.end(), top) != left_out.end()) continue;
+      if (std::find(left_out->begin(), left_out->end(), top) != left_out->end()) continue;
       add_file("submissions/" + path, file);
     }
   }
