@@ -55,7 +55,7 @@ TEST(JudgeScratch, AStopDuringALongCommandLeavesNothingInTheTemporaryDirectory) 
   scratch_directory scratch;
   const fs::path set = scratch.path() / "set";
   fs::create_directory(set);
-  for (int test = 1; test <= 1000; ++test) {
+  for (int test = 1; test <= 3000; ++test) {
     fs::copy_file(example_set / "1.in", set / (std::to_string(test) + ".in"));
     fs::copy_file(example_set / "1.ans", set / (std::to_string(test) + ".ans"));
   }
