@@ -113,7 +113,11 @@ expected<void> write_tests(const generate_options& options, const std::vector<ma
   for (std::size_t i = 0; i < tests.size(); ++i) {
     expected<void> free =
         check_test_write(options.out, std::to_string(i + 1), tests[i].input, tests[i].reference);
-    if (!free) return failure{free.error().kind, free.error().path, free.error().message + "; nothing written"};
+    if (!free) {
+      failure refused = free.error();
+      refused.message += "; nothing written";
+      return refused;
+    }
   }
   for (std::size_t i = 0; i < tests.size(); ++i) {
     expected<bool> written =

@@ -126,12 +126,14 @@ expected<std::uint64_t> parse_size(const std::string& option, const std::string&
   return static_cast<std::uint64_t>(std::ceil(read.number * scale));
 }
 
-// A whole number from 1 of at most 9 digits; nothing otherwise.
-std::optional<unsigned> count_of(const std::string& text) {
+// option's value, a whole number from 1 of at most 9 digits, of what: "a
+// whole number of tests from 1".
+expected<unsigned> count_of(const std::string& option, const std::string& text,
+                            std::string_view what) {
   bool digits = !text.empty() && text.size() <= 9 &&
                 text.find_first_not_of("0123456789") == std::string::npos;
   unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-  if (count == 0) return std::nullopt;
+  if (count == 0) return usage_failure(option + " needs " + std::string(what) + ", not '" + text + "'");
   return count;
 }
 
@@ -172,8 +174,8 @@ expected<void> set_option(run_command_line& line, valued option, const std::stri
     case valued::json: line.json = text; break;
     case valued::junit: line.junit = text; break;
     case valued::jobs: {
-      std::optional<unsigned> count = count_of(text);
-      if (!count) return usage_failure(name + " needs a whole number of tests from 1, not '" + text + "'");
+      expected<unsigned> count = count_of(name, text, "a whole number of tests from 1");
+      if (!count) return count.error();
       options.jobs = std::min(*count, most_jobs);
       break;
     }
@@ -190,12 +192,8 @@ expected<void> set_option(run_command_line& line, valued option, const std::stri
                         : text == "off" ? sandbox_mode::off
                                         : sandbox_mode::automatic;
       break;
-    case valued::process_limit: {
-      std::optional<unsigned> count = count_of(text);
-      if (!count) return usage_failure(name + " needs a whole number from 1, not '" + text + "'");
-      options.process_limit = *count;
-      break;
-    }
+    case valued::process_limit:
+      return take(count_of(name, text, "a whole number from 1"), options.process_limit);
   }
   return {};
 }

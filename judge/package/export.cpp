@@ -78,22 +78,24 @@ struct export_options {
   bool help = false;
 };
 
-std::optional<double> parse_seconds(const std::string& text) {
+// --time-limit's value: a positive number of seconds, at most 1000000.
+expected<double> parse_seconds(const std::string& text) {
   double seconds = 0;
-  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (failure != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
-      seconds > 1e6)
-    return std::nullopt;
+  auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (code != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 1e6)
+    return usage_failure("--time-limit takes a positive number of seconds");
   return seconds;
 }
 
-std::optional<std::set<std::string>> parse_names(const std::string& text) {
+// --samples' value: test names separated by commas.
+expected<std::set<std::string>> parse_names(const std::string& text) {
   std::set<std::string> names;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = std::min(text.find(',', start), text.size());
     std::string name = text.substr(start, end - start);
-    if (!is_test_name(name)) return std::nullopt;
+    if (!is_test_name(name))
+      return usage_failure("--samples takes test names separated by commas, as 1,2");
     names.insert(name);
     start = end + 1;
   }
@@ -131,11 +133,12 @@ expected<void> apply(export_options& options, const std::string& name, const std
   } else if (name == "--source") {
     metadata.source = value;
   } else if (name == "--time-limit") {
-    metadata.time_limit = parse_seconds(value);
-    if (!metadata.time_limit) return usage_failure("--time-limit takes a positive number of seconds");
+    expected<double> seconds = parse_seconds(value);
+    if (!seconds) return seconds.error();
+    metadata.time_limit = *seconds;
   } else if (name == "--samples") {
-    std::optional<std::set<std::string>> names = parse_names(value);
-    if (!names) return usage_failure("--samples takes test names separated by commas, as 1,2");
+    expected<std::set<std::string>> names = parse_names(value);
+    if (!names) return names.error();
     options.samples = *names;
   } else if (name == "--submissions") {
     options.submissions = value;
