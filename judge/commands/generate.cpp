@@ -37,10 +37,6 @@ constexpr std::string_view help =
     "the files with other bytes. Exit status 0 when every test was written, 1\n"
     "when none was, 2 for a wrong command line or no scratch space.\n";
 
-int usage_error(const std::string& message) {
-  return command_failed("generate", usage_failure(message));
-}
-
 // What the command line asks for.
 struct generate_options {
   std::vector<const test_family*> chosen;  // the families, in turn
@@ -48,60 +44,57 @@ struct generate_options {
   std::uint64_t seed = 1;
   fs::path solver;
   fs::path out;
+  bool help = false;  // --help or -h: nothing else was looked at
+  bool list = false;  // --list-families
 };
 
-// Reads the command line into options; the exit status when the command
-// ends here (its help, the families listed, a usage error), else nothing.
-std::optional<int> parse_generate(const std::vector<std::string>& arguments,
-                                  generate_options& parsed) {
+// Reads the command line.
+expected<generate_options> parse_generate(const std::vector<std::string>& arguments) {
+  generate_options parsed;
   option_reader options(arguments);
   std::vector<std::string> positional, family_names;
   std::string count_text, seed_text = "1", solver_text, family;
-  bool list = false;
   while (options.more() && options.status()) {
     if (options.flag("--help") || options.flag("-h")) {
-      std::cout << help;
-      return 0;
+      parsed.help = true;
+      return parsed;
     }
     if (options.flag("--list-families")) {
-      list = true;
+      parsed.list = true;
     } else if (options.value("--count", count_text) || options.value("--seed", seed_text) ||
                options.value("--solver", solver_text)) {
     } else if (options.value("--family", family)) {
       family_names.push_back(family);
     } else {
       std::string argument = options.next();
-      if (argument.starts_with("-") && argument != "-") return usage_error("unknown option " + argument);
+      if (argument.starts_with("-") && argument != "-")
+        return usage_failure("unknown option " + argument);
       positional.push_back(argument);
     }
   }
-  if (expected<void> read = options.status(); !read) return command_failed("generate", read.error());
-  if (options.has_program_separator()) return usage_error("judge generate runs no program");
-  if (list) {
-    for (const test_family& each : test_families())
-      std::cout << each.name << std::string(13 - each.name.size(), ' ') << each.description << '\n';
-    return 0;
-  }
+  if (expected<void> read = options.status(); !read) return read.error();
+  if (options.has_program_separator()) return usage_failure("judge generate runs no program");
+  if (parsed.list) return parsed;
   for (const std::string& name : family_names) {
     const test_family* found = find_family(name);
-    if (found == nullptr) return usage_error("no family '" + name + "' (see --list-families)");
+    if (found == nullptr) return usage_failure("no family '" + name + "' (see --list-families)");
     parsed.chosen.push_back(found);
   }
   if (parsed.chosen.empty())
     for (const test_family& each : test_families()) parsed.chosen.push_back(&each);
   if (positional.size() != 1)
-    return usage_error(positional.empty() ? "no OUTDIR given" : "more than one OUTDIR given");
+    return usage_failure(positional.empty() ? "no OUTDIR given" : "more than one OUTDIR given");
   expected<std::uint64_t> count = count_text.empty()
                                       ? expected<std::uint64_t>(parsed.chosen.size())
                                       : whole_number("--count", count_text, 1, 999);
-  if (!count) return command_failed("generate", count.error());
+  if (!count) return count.error();
   expected<std::uint64_t> seed = whole_number("--seed", seed_text, 0, 99999);
-  if (!seed) return command_failed("generate", seed.error());
+  if (!seed) return seed.error();
   parsed.count = *count;
   parsed.seed = *seed;
   parsed.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   parsed.out = positional.front();
-  return std::nullopt;
+  return parsed;
 }
 
 // Writes every test into the folder, each existing file compared before
@@ -136,8 +129,18 @@ expected<void> write_tests(const generate_options& options, const std::vector<ma
 }  // namespace
 
 int generate_command(const std::vector<std::string>& arguments) {
-  generate_options options;
-  if (std::optional<int> status = parse_generate(arguments, options)) return *status;
+  expected<generate_options> parsed = parse_generate(arguments);
+  if (!parsed) return command_failed("generate", parsed.error());
+  const generate_options& options = *parsed;
+  if (options.help) {
+    std::cout << help;
+    return 0;
+  }
+  if (options.list) {
+    for (const test_family& each : test_families())
+      std::cout << each.name << std::string(13 - each.name.size(), ' ') << each.description << '\n';
+    return 0;
+  }
 
   // The solver's directories, in the run's one scratch space.
   scratch_space scratch;

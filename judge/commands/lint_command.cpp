@@ -39,10 +39,6 @@ constexpr std::string_view lint_help =
     "exit status: 0 no fault (warnings do not count), 1 faults found, 2 the\n"
     "test set cannot be read or holds no tests, or a wrong command line\n";
 
-int lint_usage_error(const std::string& message) {
-  return command_failed("lint", {failure_kind::usage, {}, message});
-}
-
 // Copies every test file of test_set into out at the same path, each lone
 // LF made CR LF as the answers' line ends are (line_ends.h). What it did on
 // standard output.
@@ -81,46 +77,52 @@ struct lint_options {
   std::string directory;
   std::filesystem::path checker;
   std::optional<std::filesystem::path> fixed_copy;  // --fix-line-ends DIR
+  bool help = false;  // --help or -h: nothing else was looked at
 };
 
-// Reads the command line into options, through the commands' one option
-// reader; the exit status when the command ends here (its help, a usage
-// error), else nothing. "--" ends the options: a test set named "-x"
-// follows it.
-std::optional<int> parse_lint(const std::vector<std::string>& arguments, lint_options& options) {
+// Reads the command line, through the commands' one option reader. "--"
+// ends the options: a test set named "-x" follows it.
+expected<lint_options> parse_lint(const std::vector<std::string>& arguments) {
+  lint_options options;
   option_reader reader(arguments);
   std::vector<std::string> operands;
   std::string checker, fixed_copy;
   while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
-      std::cout << lint_help;
-      return 0;
+      options.help = true;
+      return options;
     }
     if (reader.value("--checker", checker)) {
     } else if (reader.value("--fix-line-ends", fixed_copy)) {
       if (!reader.status() || fixed_copy.empty())
-        return lint_usage_error("--fix-line-ends needs a directory");
+        return usage_failure("--fix-line-ends needs a directory");
       options.fixed_copy = fixed_copy;
     } else {
       std::string argument = reader.next();
-      if (argument.size() > 1 && argument[0] == '-') return lint_usage_error("unknown option " + argument);
+      if (argument.size() > 1 && argument[0] == '-')
+        return usage_failure("unknown option " + argument);
       operands.push_back(argument);
     }
   }
-  if (expected<void> read = reader.status(); !read) return command_failed("lint", read.error());
+  if (expected<void> read = reader.status(); !read) return read.error();
   for (const std::string& operand : reader.program()) operands.push_back(operand);
-  if (operands.empty()) return lint_usage_error("no test set given");
-  if (operands.size() > 1) return lint_usage_error("unexpected argument '" + operands[1] + "'");
+  if (operands.empty()) return usage_failure("no test set given");
+  if (operands.size() > 1) return usage_failure("unexpected argument '" + operands[1] + "'");
   options.directory = operands[0];
   options.checker = checker.empty() ? default_checker_path() : std::filesystem::path(checker);
-  return std::nullopt;
+  return options;
 }
 
 }  // namespace
 
 int lint_command(const std::vector<std::string>& arguments) {
-  lint_options options;
-  if (std::optional<int> status = parse_lint(arguments, options)) return *status;
+  expected<lint_options> parsed = parse_lint(arguments);
+  if (!parsed) return command_failed("lint", parsed.error());
+  const lint_options& options = *parsed;
+  if (options.help) {
+    std::cout << lint_help;
+    return 0;
+  }
   std::string directory = options.directory;
   const std::filesystem::path& checker = options.checker;
   const std::optional<std::filesystem::path>& fixed_copy = options.fixed_copy;

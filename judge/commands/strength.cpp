@@ -51,10 +51,6 @@ constexpr std::string_view help =
     "exit status: 0 every mutant that can be rejected is rejected by a test, 1\n"
     "one is not, 2 a wrong command line or a run that could not be made\n";
 
-int usage_error(const std::string& message) {
-  return command_failed("strength", usage_failure(message));
-}
-
 // The exit status of a column that could not be judged: 130 when a stop
 // ended it.
 int unjudged_status(const failure& failed) { return failed.kind == failure_kind::stopped ? 130 : 2; }
@@ -282,19 +278,19 @@ int report_fill(std::vector<column>& columns, const std::vector<const column*>& 
 struct strength_command_line {
   fill_plan plan;
   run_settings base;
+  bool help = false;  // --help or -h: nothing else was looked at
 };
 
-// Reads the command line into line; the exit status when the command ends
-// here (its help, a usage error), else nothing.
-std::optional<int> parse_strength(const std::vector<std::string>& arguments,
-                                  strength_command_line& line) {
+// Reads the command line.
+expected<strength_command_line> parse_strength(const std::vector<std::string>& arguments) {
+  strength_command_line line;
   option_reader reader(arguments);
   std::string fill_text, seconds_text = "10", seed_text = "1", jobs_text, solver_text, checker_text;
   std::vector<std::string> positional;
   while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
-      std::cout << help;
-      return 0;
+      line.help = true;
+      return line;
     }
     if (reader.value("--fill", fill_text) || reader.value("--seconds", seconds_text) ||
         reader.value("--seed", seed_text) || reader.value("--jobs", jobs_text) ||
@@ -303,24 +299,24 @@ std::optional<int> parse_strength(const std::vector<std::string>& arguments,
     } else {
       std::string argument = reader.next();
       if (argument.starts_with("-") && argument != "-")
-        return usage_error("unknown option " + argument);
+        return usage_failure("unknown option " + argument);
       positional.push_back(argument);
     }
   }
-  if (expected<void> read = reader.status(); !read) return command_failed("strength", read.error());
-  if (reader.has_program_separator()) return usage_error("judge strength runs no program of yours");
+  if (expected<void> read = reader.status(); !read) return read.error();
+  if (reader.has_program_separator()) return usage_failure("judge strength runs no program of yours");
   if (positional.size() != 1)
-    return usage_error(positional.empty() ? "no test set given" : "more than one test set given");
+    return usage_failure(positional.empty() ? "no test set given" : "more than one test set given");
   expected<std::uint64_t> seconds = whole_number("--seconds", seconds_text, 1, 86400);
-  if (!seconds) return command_failed("strength", seconds.error());
+  if (!seconds) return seconds.error();
   expected<std::uint64_t> seed = whole_number("--seed", seed_text, 0, most_stress_seed);
-  if (!seed) return command_failed("strength", seed.error());
+  if (!seed) return seed.error();
   std::vector<std::string> run_arguments{positional.front()};
   if (!jobs_text.empty()) run_arguments.insert(run_arguments.end(), {"-j", jobs_text});
   if (!checker_text.empty()) run_arguments.insert(run_arguments.end(), {"--checker", checker_text});
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   expected<run_command_line> parsed = parse_run_options(run_arguments);
-  if (!parsed) return command_failed("strength", parsed.error());
+  if (!parsed) return parsed.error();
   line.base = parsed->settings;
   fs::path test_set = positional.front();
   {
@@ -329,7 +325,7 @@ std::optional<int> parse_strength(const std::vector<std::string>& arguments,
   }
   fs::path solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   line.plan = {test_set, fill_text, solver, *seconds, *seed};
-  return std::nullopt;
+  return line;
 }
 
 // Judges every mutant and then the solver on the test set, a column each;
@@ -353,8 +349,13 @@ std::optional<int> judge_columns(std::vector<column>& columns, const fs::path& t
 }  // namespace
 
 int strength_command(const std::vector<std::string>& arguments) {
-  strength_command_line line;
-  if (std::optional<int> status = parse_strength(arguments, line)) return *status;
+  expected<strength_command_line> parsed = parse_strength(arguments);
+  if (!parsed) return command_failed("strength", parsed.error());
+  if (parsed->help) {
+    std::cout << help;
+    return 0;
+  }
+  const strength_command_line& line = *parsed;
   const fill_plan& plan = line.plan;
   const run_settings& base = line.base;
 

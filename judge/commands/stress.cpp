@@ -321,9 +321,6 @@ constexpr std::string_view help =
     "exit status: 1 a failing test was found, 0 none within the time, 2 a wrong\n"
     "command line or a search that could not be made, 130 stopped by a signal\n";
 
-int usage_error(const std::string& message) {
-  return command_failed("stress", usage_failure(message));
-}
 
 // A word of a command line as a shell reads it back.
 std::string shell_word(const std::string& word) {
@@ -355,21 +352,28 @@ std::string verdict_line(const test_report& report) {
   return std::string(verdict_name(report.result)) + ": " + message_with_error_line(report);
 }
 
-// Reads the command line into options (time_text: --time-limit as given,
-// for the command that reproduces a failure); the exit status when the
-// command ends here (its help, a usage error), else nothing.
-std::optional<int> parse_stress(const std::vector<std::string>& arguments, stress_options& options,
-                                std::string& time_text) {
+// What the command line asks for: the search, and --time-limit as given,
+// for the command that reproduces a failure.
+struct stress_command_line {
+  stress_options options;
+  std::string time_text = "2";
+  bool help = false;  // --help or -h: nothing else was looked at
+};
+
+// Reads the command line.
+expected<stress_command_line> parse_stress(const std::vector<std::string>& arguments) {
+  stress_command_line line;
+  stress_options& options = line.options;
+  std::string& time_text = line.time_text;
   option_reader reader(arguments);
   std::string seconds_text = "10", seed_text = "1", out_text, jobs_text, solver_text,
               checker_text, sandbox_text = "auto";
-  time_text = "2";
   std::vector<std::string> positional;
   bool stdio = false;
   while (reader.more() && reader.status()) {
     if (reader.flag("--help") || reader.flag("-h")) {
-      std::cout << help;
-      return 0;
+      line.help = true;
+      return line;
     }
     if (reader.flag("--stdio")) {
       stdio = true;
@@ -381,24 +385,24 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
     } else {
       std::string argument = reader.next();
       if (argument.starts_with("-") && argument != "-")
-        return usage_error("unknown option " + argument);
+        return usage_failure("unknown option " + argument);
       positional.push_back(argument);
     }
   }
-  if (expected<void> read = reader.status(); !read) return command_failed("stress", read.error());
+  if (expected<void> read = reader.status(); !read) return read.error();
   if (positional.size() != 1)
-    return usage_error(positional.empty() ? "no test set given"
+    return usage_failure(positional.empty() ? "no test set given"
                                           : "unexpected argument '" + positional[1] +
                                                 "' (the program comes after --)");
   options.test_set = positional.front();
   options.program = reader.program();
-  if (options.program.empty()) return usage_error("no program given after --");
+  if (options.program.empty()) return usage_failure("no program given after --");
   options.stdio = stdio;
   expected<std::uint64_t> seconds = whole_number("--seconds", seconds_text, 1, 86400);
-  if (!seconds) return command_failed("stress", seconds.error());
+  if (!seconds) return seconds.error();
   options.seconds = static_cast<double>(*seconds);
   expected<std::uint64_t> seed = whole_number("--seed", seed_text, 0, most_stress_seed);
-  if (!seed) return command_failed("stress", seed.error());
+  if (!seed) return seed.error();
   options.seed = *seed;
   if (!out_text.empty()) options.out = out_text;
   // The limits are read as judge run reads them.
@@ -406,7 +410,7 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
   if (!jobs_text.empty()) run_arguments.insert(run_arguments.end(), {"-j", jobs_text});
   run_arguments.insert(run_arguments.end(), {"--", "x"});
   expected<run_command_line> limits = parse_run_options(run_arguments);
-  if (!limits) return command_failed("stress", limits.error());
+  if (!limits) return limits.error();
   options.time_limit = limits->settings.time_limit;
   options.jobs = limits->settings.jobs;
   options.sandbox = limits->settings.sandbox;
@@ -414,7 +418,7 @@ std::optional<int> parse_stress(const std::vector<std::string>& arguments, stres
   options.solver = solver_text.empty() ? default_solver_path() : fs::path(solver_text);
   options.checker = checker_text.empty() ? default_checker_path() : fs::path(checker_text);
 
-  return std::nullopt;
+  return line;
 }
 
 // Prints a failure found: the first verdict, the shrunk input, its verdict
@@ -465,9 +469,14 @@ void report_failure(const stress_options& options, const stress_failure& failing
 }  // namespace
 
 int stress_command(const std::vector<std::string>& arguments) {
-  stress_options options;
-  std::string time_text;
-  if (std::optional<int> status = parse_stress(arguments, options, time_text)) return *status;
+  expected<stress_command_line> parsed = parse_stress(arguments);
+  if (!parsed) return command_failed("stress", parsed.error());
+  if (parsed->help) {
+    std::cout << help;
+    return 0;
+  }
+  const stress_options& options = parsed->options;
+  const std::string& time_text = parsed->time_text;
   expected<stress_outcome> searched = run_stress(options);
   if (!searched) return command_failed("stress", searched.error());
   const stress_outcome& outcome = *searched;
