@@ -222,8 +222,8 @@ expected<void> find_programs(const stress_options& options) {
 
 // The sandbox of the program's runs, chosen as judge run chooses it; the
 // warnings go to standard error.
-expected<void> choose_stress_sandbox(const stress_options& options, const scratch_space& scratch,
-                                  stress_run& run) {
+expected<void> choose_stress_sandbox(const stress_options& options,
+                                     const scratch_space& scratch, stress_run& run) {
   run_settings as_run;
   as_run.test_set = options.test_set;
   as_run.program = options.program;
