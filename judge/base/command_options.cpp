@@ -32,7 +32,7 @@ bool option_reader::value(std::string_view name, std::string& taken) {
 }
 
 void option_reader::missing_value(std::string_view name) {
-  if (!failed_) failed_ = usage_failure(std::string(name) + " needs a value");
+  if (status_) status_ = usage_failure(std::string(name) + " needs a value");
 }
 
 failure usage_failure(std::string message) { return {failure_kind::usage, {}, std::move(message)}; }

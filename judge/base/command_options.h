@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,17 +36,14 @@ class option_reader {
 
   // Whether every option read so far had its value; the usage failure of
   // the first that had none.
-  expected<void> status() const {
-    if (failed_) return *failed_;
-    return {};
-  }
+  expected<void> status() const { return status_; }
 
  private:
   void missing_value(std::string_view name);
 
   const std::vector<std::string>& arguments_;
   std::size_t at_ = 0;
-  std::optional<failure> failed_;
+  expected<void> status_;
 };
 
 // A usage failure: the command line is not one the command takes.

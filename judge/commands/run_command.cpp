@@ -270,16 +270,13 @@ class run_reports {
     if (line.junit)
       reports_.push_back({std::make_unique<report_file>(*line.junit), write_junit});
     for (report& each : reports_) {
-      if (expected<void> usable = each.file->usable(); !usable && !failed_) failed_ = usable.error();
+      if (expected<void> usable = each.file->usable(); !usable && status_) status_ = usable;
     }
-    if (failed_) abandon();
+    if (!status_) abandon();
   }
 
   // Whether every file can be written; the first that cannot, named.
-  expected<void> usable() const {
-    if (failed_) return *failed_;
-    return {};
-  }
+  expected<void> usable() const { return status_; }
 
   // Removes the files this run made and never wrote.
   void abandon() {
@@ -306,7 +303,7 @@ class run_reports {
     void (*write)(std::ostream&, const std::string&, const std::vector<test_report>&);
   };
   std::vector<report> reports_;
-  std::optional<failure> failed_;
+  expected<void> status_;
 };
 
 // Whether --help or -h comes before "--": then nothing else is looked at.

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "lint.h"
-#include "printable.h"
 #include "program_paths.h"
 #include "reference_check.h"
 #include "name_uuid.h"
@@ -290,10 +289,10 @@ class package_builder {
   // A file of the test set or a submission, read as test_set.h says a
   // packaging tool must: a regular file, without blocking, within bounds.
   void add_file(std::string path, const fs::path& from) {
-    if (failed_) return;
+    if (!status_) return;
     expected<std::string> read = read_test_file(from);
     if (!read)
-      failed_ = read.error();
+      status_ = read.error();
     else
       add(std::move(path), std::move(*read), is_executable(from));
   }
@@ -312,7 +311,7 @@ class package_builder {
     fs::path root = directory / "submissions";
     std::error_code code;
     if (!fs::is_directory(root, code)) {
-      failed_ = failure{failure_kind::missing, root,
+      status_ = failure{failure_kind::missing, root,
                         "not a directory (--submissions takes a problem directory holding "
                         "submissions/<verdict>/)"};
       return;
@@ -320,7 +319,7 @@ class package_builder {
     expected<std::vector<std::string>> left_out = folders_left_out(root, format);
     expected<std::vector<fs::path>> found = left_out ? files_below(root) : left_out.error();
     if (!found) {
-      failed_ = found.error();
+      status_ = found.error();
       return;
     }
     for (const std::string& name : *left_out)
@@ -341,15 +340,12 @@ class package_builder {
 
   // Whether every file was added; the first failure, after which nothing
   // more was read.
-  expected<void> status() const {
-    if (failed_) return *failed_;
-    return {};
-  }
+  expected<void> status() const { return status_; }
 
  private:
   std::vector<package_file> files_;
   std::vector<std::string> warnings_;
-  std::optional<failure> failed_;
+  expected<void> status_;
 };
 
 // Writes the package's files under directory.
@@ -456,16 +452,10 @@ package_builder build_package(const export_options& options, const test_set_list
 // its own answer would make every correct submission fail there: a warning.
 // Why the export stops.
 expected<void> check_judges_data(const export_options& options, const scratch_space& scratch) {
-  expected<test_set_lint> linted = lint_test_set(options.test_set);
-  if (!linted) return linted.error();
-  const test_set_lint& lint = *linted;
-  const char* kind = options.allow_lint_faults ? "judge export: warning: " : "judge export: ";
-  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
-  if (lint.fault_count > 0 && !options.allow_lint_faults)
-    return failure{failure_kind::malformed, {},
-                   "the judges' data has " + counted(lint.fault_count, "fault") +
-                       "; nothing written (judge lint --fix-line-ends DIR writes copies with CR "
-                       "LF line ends; --allow-lint-faults exports them as they are)"};
+  if (expected<void> clean = lint_judges_data(options.test_set, "export", options.allow_lint_faults,
+                                              "written", "exports");
+      !clean)
+    return clean;
   expected<std::vector<lint_fault>> references =
       check_references(options.test_set, default_checker_path(), scratch);
   if (!references)

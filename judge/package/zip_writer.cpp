@@ -39,25 +39,25 @@ std::uint32_t crc32(std::string_view bytes) {
 
 zip_writer::zip_writer(const std::filesystem::path& file)
     : path_(file), out_(file, std::ios::binary | std::ios::trunc) {
-  if (!out_) failed_ = failure{failure_kind::unwritable, file, "cannot be created"};
+  if (!out_) status_ = failure{failure_kind::unwritable, file, "cannot be created"};
 }
 
 void zip_writer::put(std::string_view bytes) {
-  if (failed_) return;
+  if (!status_) return;
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   written_ += bytes.size();
-  if (!out_) failed_ = failure{failure_kind::unwritable, path_, "cannot be written"};
+  if (!out_) status_ = failure{failure_kind::unwritable, path_, "cannot be written"};
 }
 
 void zip_writer::add(std::string_view name, std::string_view bytes, bool executable) {
   constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
-  if (failed_) return;
+  if (!status_) return;
   if (entries_.size() == 0xFFFF) {
-    failed_ = failure{failure_kind::unwritable, path_, "cannot be written: more than 65535 files"};
+    status_ = failure{failure_kind::unwritable, path_, "cannot be written: more than 65535 files"};
     return;
   }
   if (bytes.size() >= largest || written_ + bytes.size() + name.size() + 30 >= largest) {
-    failed_ = failure{failure_kind::unwritable, path_,
+    status_ = failure{failure_kind::unwritable, path_,
                       "cannot be written: the archive would exceed 4 GiB"};
     return;
   }
@@ -117,9 +117,8 @@ expected<void> zip_writer::finish() {
   little_endian(end, 0, 2);  // comment
   put(end);
   out_.close();
-  if (!failed_ && !out_) failed_ = failure{failure_kind::unwritable, path_, "cannot be written"};
-  if (failed_) return *failed_;
-  return {};
+  if (status_ && !out_) status_ = failure{failure_kind::unwritable, path_, "cannot be written"};
+  return status_;
 }
 
 }  // namespace judge

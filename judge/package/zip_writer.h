@@ -9,7 +9,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 #include "failure.h"
@@ -41,7 +40,7 @@ class zip_writer {
   std::ofstream out_;
   std::vector<entry> entries_;
   std::uint64_t written_ = 0;
-  std::optional<failure> failed_;  // the first; later writes are not tried
+  expected<void> status_;  // the first; later writes are not tried
 
   void put(std::string_view bytes);
 };

@@ -848,18 +848,18 @@ sandbox::sandbox(const sandbox_config& config)
 
   group_ = make_worker_group(config, why_no_group_);
   if (config.writable && as_root && chown(config.writable->c_str(), user, group_id) != 0) {
-    failed_ = system_failure("cannot give the build directory to the box's user", errno);
+    status_ = system_failure("cannot give the build directory to the box's user", errno);
     return;
   }
   if (expected<void> started = start_keeper(keeper_socket_, keeper_); !started) {
-    failed_ = started.error();
+    status_ = started.error();
     return;
   }
   std::string configuration = keeper_configuration(config, as_root);
   send_with(keeper_socket_, configuration.data(), configuration.size(), nullptr, 0);
   expected<int> made = wait_for_box(keeper_socket_, keeper_, as_root, user, group_id);
   if (!made) {
-    failed_ = made.error();
+    status_ = made.error();
     return;
   }
   int box = *made;

@@ -107,10 +107,7 @@ class sandbox {
   sandbox& operator=(const sandbox&) = delete;
 
   // Whether it was made; why not.
-  expected<void> made() const {
-    if (failed_) return *failed_;
-    return {};
-  }
+  expected<void> made() const { return status_; }
 
   // The box: where the program sees it, and the harness's descriptor of it
   // (its directory in memory, or the writable directory).
@@ -140,7 +137,7 @@ class sandbox {
   int program_status(int& exec_error, std::uint64_t& peak_memory_bytes);
 
  private:
-  std::optional<failure> failed_;
+  expected<void> status_;
   std::filesystem::path box_path_;
   int box_ = -1;
   bool writable_ = false;

@@ -326,7 +326,7 @@ scratch_space::scratch_space(bool working_directory_last) {
     pattern.clear();
   }
   if (pattern.empty()) {
-    failed_ = failure{failure_kind::unwritable, {}, refused};
+    status_ = failure{failure_kind::unwritable, {}, refused};
     return;
   }
   if (!pattern.starts_with("/")) {
@@ -336,7 +336,7 @@ scratch_space::scratch_space(bool working_directory_last) {
   path_ = pattern;
   descriptor_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor_ < 0) {
-    failed_ = failure{failure_kind::system, pattern,
+    status_ = failure{failure_kind::system, pattern,
                       std::string("cannot be opened as the scratch directory: ") +
                           std::strerror(errno)};
     rmdir(pattern.c_str());

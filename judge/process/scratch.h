@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,10 +83,7 @@ class scratch_space {
   scratch_space& operator=(const scratch_space&) = delete;
 
   // Whether it was made; why not.
-  expected<void> made() const {
-    if (failed_) return *failed_;
-    return {};
-  }
+  expected<void> made() const { return status_; }
   const std::filesystem::path& path() const { return path_; }
   int descriptor() const { return descriptor_; }
 
@@ -110,7 +106,7 @@ class scratch_space {
   std::vector<std::filesystem::path> leftovers() const;
 
  private:
-  std::optional<failure> failed_;
+  expected<void> status_;
   std::filesystem::path path_;
   int descriptor_ = -1;
   bool keep_ = false;

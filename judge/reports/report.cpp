@@ -264,7 +264,7 @@ report_file::report_file(std::filesystem::path path) : path_(std::move(path)) {
   created_ = descriptor_ >= 0;
   if (descriptor_ < 0 && errno == EEXIST) descriptor_ = open(path_.c_str(), flags);
   if (descriptor_ < 0) {
-    failed_ = unwritable(errno);
+    status_ = unwritable(errno);
     return;
   }
   fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
@@ -279,20 +279,20 @@ failure report_file::unwritable(int error) const {
 }
 
 expected<void> report_file::write(const std::string& text) {
-  if (failed_) return *failed_;
+  if (!status_) return status_;
   written_ = true;
   struct stat status {};
   if (fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) &&
       (ftruncate(descriptor_, 0) != 0 || lseek(descriptor_, 0, SEEK_SET) != 0)) {
-    failed_ = unwritable(errno);
-    return *failed_;
+    status_ = unwritable(errno);
+    return status_;
   }
   for (std::size_t at = 0; at < text.size();) {
     ssize_t wrote = ::write(descriptor_, text.data() + at, text.size() - at);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
-      failed_ = unwritable(wrote < 0 ? errno : ENOSPC);
-      return *failed_;
+      status_ = unwritable(wrote < 0 ? errno : ENOSPC);
+      return status_;
     }
     at += static_cast<std::size_t>(wrote);
   }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,10 +109,7 @@ class report_file {
   const std::filesystem::path& path() const { return path_; }
 
   // Whether the file can be written; why not, naming it.
-  expected<void> usable() const {
-    if (failed_) return *failed_;
-    return {};
-  }
+  expected<void> usable() const { return status_; }
 
   // Replaces the file's content with text.
   expected<void> write(const std::string& text);
@@ -129,7 +125,7 @@ class report_file {
   int descriptor_ = -1;
   bool created_ = false;
   bool written_ = false;
-  std::optional<failure> failed_;  // the first; nothing is written after it
+  expected<void> status_;  // the first; nothing is written after it
 };
 
 }  // namespace judge

@@ -348,16 +348,10 @@ expected<void> read_problem(const verify_settings& options, verification& proble
     return failure{failure_kind::malformed, options.problem / "data" / "secret",
                    "no tests (<name>.in with <name>.ans)"};
 
-  expected<test_set_lint> linted = lint_test_set(options.problem);
-  if (!linted) return linted.error();
-  const test_set_lint& lint = *linted;
-  const char* kind = options.allow_lint_faults ? "judge verify: warning: " : "judge verify: ";
-  for (const std::string& fault : describe(lint)) std::cerr << kind << fault << '\n';
-  if (lint.fault_count > 0 && !options.allow_lint_faults)
-    return failure{failure_kind::malformed, {},
-                   "the judges' data has " + counted(lint.fault_count, "fault") +
-                       "; nothing judged (judge lint --fix-line-ends DIR writes copies with CR "
-                       "LF line ends; --allow-lint-faults judges them as they are)"};
+  if (expected<void> clean = lint_judges_data(options.problem, "verify", options.allow_lint_faults,
+                                              "judged", "judges");
+      !clean)
+    return clean;
 
   expected<expectation_table> expectations =
       read_expectations(fs::absolute(options.problem) / "submissions");
