@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "judges_data.h"
 #include "lint.h"
 #include "program_paths.h"
 #include "reference_check.h"

@@ -1,7 +1,6 @@
 #include "lint.h"
 
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <optional>
 
@@ -410,21 +409,6 @@ expected<test_set_lint> lint_test_set(const std::filesystem::path& directory) {
   for (const test_case& test : listing->tests)
     add_test_lint(lint, lint_test(test, read_test_files(test)));
   return lint;
-}
-
-expected<void> lint_judges_data(const std::filesystem::path& directory, std::string_view command,
-                                bool allowed, std::string_view done_word,
-                                std::string_view does_word) {
-  expected<test_set_lint> linted = lint_test_set(directory);
-  if (!linted) return linted.error();
-  for (const std::string& fault : describe(*linted))
-    std::cerr << "judge " << command << (allowed ? ": warning: " : ": ") << fault << '\n';
-  if (linted->fault_count == 0 || allowed) return {};
-  return failure{failure_kind::malformed, {},
-                 "the judges' data has " + counted(linted->fault_count, "fault") + "; nothing " +
-                     std::string(done_word) +
-                     " (judge lint --fix-line-ends DIR writes copies with CR LF line ends; "
-                     "--allow-lint-faults " + std::string(does_word) + " them as they are)"};
 }
 
 std::vector<std::string> describe(const test_set_lint& lint) {

@@ -57,16 +57,6 @@ struct test_set_lint {
   std::vector<std::string> warnings;  // of its listing: files that are no part of a test
 };
 
-// The judges' data of directory linted where a command uses it (judge
-// export, judge verify): faults there would blame every submission. Each
-// fault goes to standard error after "judge COMMAND: ", as a warning when
-// allowed; unless allowed, a fault is a failure that says nothing was
-// done_word ("written") and that --allow-lint-faults does_word ("exports")
-// them as they are.
-expected<void> lint_judges_data(const std::filesystem::path& directory, std::string_view command,
-                                bool allowed, std::string_view done_word,
-                                std::string_view does_word);
-
 // Faults of every problem input and reference answer of the test set (or
 // problem directory) in directory, test by test in the order they run. A missing file, and one that
 // cannot be read as a test file (test_set.h), are faults of their own. A

@@ -14,7 +14,7 @@
 
 #include "command_failure.h"
 #include "expectations.h"
-#include "lint.h"
+#include "judges_data.h"
 #include "printable.h"
 #include "problem_limits.h"
 #include "process.h"
